@@ -1,0 +1,11 @@
+// Turns the geometry's offsets into the window's screen position.
+#pragma once
+
+#include <cstdio>
+
+#include "settings.h"
+
+// Queries the screen size, writes the two placement lines to `diagnostics` and
+// rewrites window's offsets as the bottom-left corner in screen coordinates
+// (origin bottom left, y upwards), clearing both from-far-edge flags.
+void PlaceWindow(WindowGeometry& window, bool xStyleOffsets, FILE* diagnostics);
