@@ -180,7 +180,7 @@ MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     Record("WinDefWindowProc(0x%" PRIxPTR ", 0x%x, 0x%" PRIxPTR ", 0x%" PRIxPTR ")", hwnd, msg,
            mp1, mp2);
-    return 0;
+    return results.defWindowProc;
 }
 
 HPS WinBeginPaint(HWND hwnd, HPS hps, RECTL* update) {

@@ -27,6 +27,7 @@ struct Results {
     BOOL releaseHook = TRUE;          // WinReleaseHook
     APIRET queryModuleHandle = NO_ERROR;  // DosQueryModuleHandle
     HMODULE moduleHandle = 0x500;         // the handle it reports
+    MRESULT defWindowProc = 0;            // WinDefWindowProc
 };
 
 extern Results results;
