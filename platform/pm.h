@@ -148,6 +148,8 @@ constexpr ULONG EXLST_ADD = 1;
 constexpr ULONG EXLST_EXIT = 3;
 
 // Result codes of the Dos calls besides NO_ERROR.
+constexpr APIRET ERROR_INVALID_HANDLE = 6;
+constexpr APIRET ERROR_NOT_ENOUGH_MEMORY = 8;  // a fixed table is full
 constexpr APIRET ERROR_INVALID_PARAMETER = 87;
 constexpr APIRET ERROR_MOD_NOT_FOUND = 126;
 constexpr APIRET ERROR_DEVICE_NOT_AVAILABLE = 4319;  // no sound device could be opened
