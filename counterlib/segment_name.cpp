@@ -1,0 +1,77 @@
+// Names of the shared objects: one set per user and X display.
+#include "segment_name.h"
+
+#include <algorithm>  // for std::min
+#include <charconv>   // for parsing the display number
+#include <cstdint>    // for uint32_t
+
+static constexpr std::string_view kNoDisplayKey = "nodisplay";
+
+// Hosts that name the local display by its socket.
+static constexpr std::string_view kLocalHosts[] = {"", "unix"};
+
+static std::string SanitisedKey(std::string_view text) {
+    std::string key(text.substr(0, kMaxDisplayKey));
+    for (char& c : key) {
+        bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                    c == '.' || c == '_' || c == '-';
+        if (!kept) c = '_';
+    }
+    return key;
+}
+
+static bool IsDecimal(std::string_view text) {
+    if (text.empty()) return false;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+std::string DisplayKey(const char* display) {
+    if (display == nullptr || *display == '\0') return std::string(kNoDisplayKey);
+    std::string_view text(display);
+    size_t colon = text.rfind(':');
+    if (colon == std::string_view::npos) return SanitisedKey(text);
+
+    std::string_view host = text.substr(0, colon);
+    std::string_view rest = text.substr(colon + 1);
+    std::string_view number = rest.substr(0, rest.find('.'));
+    if (number.size() < rest.size() && !IsDecimal(rest.substr(number.size() + 1))) {
+        return SanitisedKey(text);
+    }
+    // Parse and print the number again so that ":0" and ":00" agree.
+    uint32_t value = 0;
+    auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (error != std::errc{} || end != number.data() + number.size()) {
+        return SanitisedKey(text);
+    }
+    std::string numberText = std::to_string(value);
+    for (std::string_view local : kLocalHosts) {
+        if (host == local) return numberText;
+    }
+    std::string key = SanitisedKey(host);
+    key.resize(std::min(key.size(), kMaxDisplayKey - numberText.size() - 1));
+    return key + "-" + numberText;
+}
+
+std::string SegmentObjectName(SegmentObject object, std::string_view key, bool inRuntimeDir,
+                              uid_t uid) {
+    // The prefixes differ before the key, so no key can make one object's
+    // name equal to another's.
+    std::string name;
+    switch (object) {
+        case SegmentObject::counter:
+            name = "busyhook-";
+            break;
+        case SegmentObject::setupLock:
+            name = "busyhook.setup-";
+            break;
+        case SegmentObject::installerLock:
+            name = "busyhook.installer-";
+            break;
+    }
+    if (!inRuntimeDir) name = "/" + name + std::to_string(uid) + "-";
+    name += key;
+    return name;
+}

@@ -1,0 +1,66 @@
+// Finding, creating and checking the shared objects of one desktop's counter.
+#include "segment_object.h"
+
+#include <cerrno>
+#include <cstdlib>     // for getenv
+#include <cstring>     // for strerror
+#include <fcntl.h>     // for open, openat and their flags
+#include <sys/mman.h>  // for shm_open
+#include <sys/stat.h>  // for fstat
+#include <unistd.h>    // for close, getuid
+
+// Where POSIX shared memory objects show up as files.
+static constexpr const char* kShmDir = "/dev/shm";
+
+static constexpr int kOpenFlags = O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
+
+static int OpenPrivateDirectory(const char* path) {
+    if (path == nullptr || path[0] != '/') return -1;
+    int fd = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() ||
+        (info.st_mode & 0777) != 0700) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+static const char* CheckObject(int fd, off_t size) {
+    struct stat info;
+    if (fstat(fd, &info) != 0) return std::strerror(errno);
+    if (!S_ISREG(info.st_mode)) return "not a regular file";
+    if (info.st_uid != getuid()) return "owned by another user";
+    if ((info.st_mode & 077) != 0) return "accessible to group or others";
+    if (info.st_size != 0 && info.st_size != size) return "of an unexpected size";
+    return nullptr;
+}
+
+SegmentPlace ChooseSegmentPlace() {
+    const char* runtimePath = std::getenv("XDG_RUNTIME_DIR");
+    SegmentPlace place{OpenPrivateDirectory(runtimePath), kShmDir,
+                       DisplayKey(std::getenv("DISPLAY"))};
+    if (place.runtimeDir >= 0) place.dirPath = runtimePath;
+    return place;
+}
+
+SegmentObjectFile OpenSegmentObject(const SegmentPlace& place, SegmentObject object, off_t size,
+                                    const char** reason) {
+    bool inRuntimeDir = place.runtimeDir >= 0;
+    std::string name = SegmentObjectName(object, place.key, inRuntimeDir, getuid());
+    SegmentObjectFile file{-1, place.dirPath + (inRuntimeDir ? "/" : "") + name};
+    int fd = inRuntimeDir ? openat(place.runtimeDir, name.c_str(), kOpenFlags, 0600)
+                          : shm_open(name.c_str(), kOpenFlags, 0600);
+    if (fd < 0) {
+        *reason = errno == ELOOP ? "a symbolic link" : std::strerror(errno);
+        return file;
+    }
+    *reason = CheckObject(fd, size);
+    if (*reason != nullptr) {
+        close(fd);
+        return file;
+    }
+    file.fd = fd;
+    return file;
+}
