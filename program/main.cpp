@@ -1,2 +1,16 @@
 // busybar: a typing and mouse usage meter at the edge of the screen.
-int main() { return 90; }
+#include <cstdio>
+#include <cstdlib>
+
+#include "placement.h"
+#include "settings.h"
+#include "startup.h"
+
+int main(int /*argc*/, char** argv) {
+    if (!ReadArguments(argv, settings, geometry, stderr)) {
+        PrintUsage();
+        std::exit(EXIT_BAD_COMMAND_LINE);
+    }
+    PlaceWindow(geometry, settings.xStyleOffsets, stderr);
+    std::exit(RunMeter());
+}
