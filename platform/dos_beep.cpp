@@ -6,10 +6,10 @@
 
 #include "pm.h"
 
-static constexpr unsigned kRate = 48000;          // frames per second
-static constexpr unsigned kLatencyUs = 100000;    // device buffer: a tenth of a second
-static constexpr int16_t kAmplitude = 8000;       // about a quarter of full scale
-static constexpr snd_pcm_uframes_t kChunk = 1024; // frames written per call
+static constexpr unsigned kRate = 48000;           // frames per second
+static constexpr unsigned kLatencyUs = 100000;     // device buffer: a tenth of a second
+static constexpr int16_t kAmplitude = 8000;        // about a quarter of full scale
+static constexpr snd_pcm_uframes_t kChunk = 1024;  // frames written per call
 
 // Keeps libasound from printing its own diagnostics on standard error.
 static void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
@@ -22,8 +22,8 @@ static snd_pcm_t* OpenDefaultPcm() {
         return nullptr;
     }
     if (snd_pcm_nonblock(pcm, 0) < 0 ||
-        snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kRate,
-                           1, kLatencyUs) < 0) {
+        snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kRate, 1,
+                           kLatencyUs) < 0) {
         snd_pcm_close(pcm);
         return nullptr;
     }
@@ -69,7 +69,8 @@ extern "C" APIRET DosBeep(ULONG hz, ULONG milliseconds) {
         ok = WriteFrames(pcm, chunk, count);
         remaining -= count;
     }
-    if (ok) snd_pcm_drain(pcm);
+    // Draining writes what the device still holds; a file-backed device can fail only here.
+    if (ok && snd_pcm_drain(pcm) < 0) ok = false;
     snd_pcm_close(pcm);
     return ok ? NO_ERROR : ERROR_DEVICE_NOT_AVAILABLE;
 }

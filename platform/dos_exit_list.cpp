@@ -1,5 +1,6 @@
 // The process exit list: routines that run once at every end of the process
 // that can be caught (return from main, exit(), SIGTERM, SIGINT, SIGHUP, SIGQUIT).
+#include <fcntl.h>    // for O_CLOEXEC, O_NONBLOCK
 #include <pthread.h>  // for pthread_sigmask
 #include <unistd.h>   // for pipe2, write, _exit
 
@@ -7,7 +8,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>  // for atexit
-#include <fcntl.h>  // for O_CLOEXEC, O_NONBLOCK
 
 #include "exit_signal.h"
 #include "pm.h"

@@ -25,7 +25,9 @@ struct ModuleTable {
 
 static ModuleTable modules;
 
-static char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+static char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // "BusyHook.DLL" -> "libbusyhook.so". False for a name that cannot name one
 // of our shared objects: empty, a path, or too long.
