@@ -204,11 +204,15 @@ BOOL WinEndPaint(HPS hps);
 BOOL WinFillRect(HPS hps, const RECTL* rect, LONG colour);
 BOOL WinInvalidateRect(HWND hwnd, const RECTL* rect, BOOL includeChildren);
 
-// Timers: a period in milliseconds, an unsigned count.
+// Timers: a period in milliseconds, an unsigned count. Periods below 30 ms,
+// 0 included, fire every 30 ms, the platform's shortest timer interval.
 ULONG WinStartTimer(HAB hab, HWND hwnd, ULONG id, ULONG milliseconds);
 BOOL WinStopTimer(HAB hab, HWND hwnd, ULONG id);
 
 // The input hook (HK_INPUT with a NULLHANDLE queue: every queue of the display).
+// Hook procedures run inside WinGetMsg, once per key or button press or release
+// in order; input of a burst may reach them up to a quarter second late, but
+// always before the next WM_TIMER is delivered.
 BOOL WinSetHook(HAB hab, HMQ hmq, LONG hookType, PFNINPUTHOOK proc, HMODULE module);
 BOOL WinReleaseHook(HAB hab, HMQ hmq, LONG hookType, PFNINPUTHOOK proc, HMODULE module);
 

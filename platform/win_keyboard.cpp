@@ -1,0 +1,177 @@
+// Keyboard: the user's keymap through xkbcommon, modifier state from XKB
+// StateNotify, detectable auto-repeat, and WM_CHAR parameters of key events.
+#include <xcb/xcb.h>
+// xkb.h names a struct member "explicit", which C++ reserves.
+#define explicit explicit_
+#include <xcb/xkb.h>  // for xcb_xkb_select_events_aux, xcb_xkb_per_client_flags
+#undef explicit
+#include <xkbcommon/xkbcommon-x11.h>  // for xkb_x11_keymap_new_from_device
+#include <xkbcommon/xkbcommon.h>
+
+#include <bitset>
+#include <cstdint>
+
+#include "pm.h"
+#include "x11_keyboard.h"
+
+// X key codes are the hardware scan codes plus this.
+static constexpr uint8_t kKeycodeOffset = 8;
+
+static constexpr uint16_t kXkbEvents = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY |
+                                       XCB_XKB_EVENT_TYPE_MAP_NOTIFY |
+                                       XCB_XKB_EVENT_TYPE_STATE_NOTIFY;
+static constexpr uint16_t kMapParts =
+    XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_MODIFIER_MAP |
+    XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS | XCB_XKB_MAP_PART_KEY_ACTIONS |
+    XCB_XKB_MAP_PART_VIRTUAL_MODS | XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
+static constexpr uint16_t kStateParts =
+    XCB_XKB_STATE_PART_MODIFIER_BASE | XCB_XKB_STATE_PART_MODIFIER_LATCH |
+    XCB_XKB_STATE_PART_MODIFIER_LOCK | XCB_XKB_STATE_PART_GROUP_BASE |
+    XCB_XKB_STATE_PART_GROUP_LATCH | XCB_XKB_STATE_PART_GROUP_LOCK;
+
+struct Keyboard {
+    xcb_connection_t* conn = nullptr;
+    xkb_context* context = nullptr;
+    xkb_keymap* keymap = nullptr;
+    xkb_state* state = nullptr;  // nullptr when XKB is not to be had
+    int32_t deviceId = -1;
+    uint8_t eventBase = 0;
+    std::bitset<256> held;  // keys pressed in our windows and not yet released
+};
+
+static Keyboard keyboard;
+
+static void FreeKeymap() {
+    xkb_state_unref(keyboard.state);
+    xkb_keymap_unref(keyboard.keymap);
+    keyboard.state = nullptr;
+    keyboard.keymap = nullptr;
+}
+
+// (Re)loads the keymap and state from the server.
+static void LoadKeymap() {
+    FreeKeymap();
+    keyboard.keymap = xkb_x11_keymap_new_from_device(keyboard.context, keyboard.conn,
+                                                     keyboard.deviceId, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    if (keyboard.keymap == nullptr) return;
+    keyboard.state = xkb_x11_state_new_from_device(keyboard.keymap, keyboard.conn,
+                                                   keyboard.deviceId);
+}
+
+static USHORT VirtualKeyOf(xkb_keysym_t sym) {
+    switch (sym) {
+        case XKB_KEY_Left:
+        case XKB_KEY_KP_Left:
+            return VK_LEFT;
+        case XKB_KEY_Up:
+        case XKB_KEY_KP_Up:
+            return VK_UP;
+        case XKB_KEY_Right:
+        case XKB_KEY_KP_Right:
+            return VK_RIGHT;
+        case XKB_KEY_Down:
+        case XKB_KEY_KP_Down:
+            return VK_DOWN;
+        default:
+            return 0;
+    }
+}
+
+static bool ModifierActive(const char* name) {
+    return xkb_state_mod_name_is_active(keyboard.state, name, XKB_STATE_MODS_EFFECTIVE) > 0;
+}
+
+void SetUpKeyboard(xcb_connection_t* conn) {
+    keyboard = Keyboard{};
+    keyboard.conn = conn;
+    uint8_t eventBase = 0;
+    if (!xkb_x11_setup_xkb_extension(conn, XKB_X11_MIN_MAJOR_XKB_VERSION,
+                                     XKB_X11_MIN_MINOR_XKB_VERSION,
+                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr,
+                                     &eventBase, nullptr)) {
+        return;
+    }
+    keyboard.deviceId = xkb_x11_get_core_keyboard_device_id(conn);
+    keyboard.context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    if (keyboard.deviceId < 0 || keyboard.context == nullptr) return;
+    keyboard.eventBase = eventBase;
+    LoadKeymap();
+
+    const auto device = static_cast<xcb_xkb_device_spec_t>(keyboard.deviceId);
+    xcb_xkb_select_events_details_t details{};
+    details.affectNewKeyboard = XCB_XKB_NKN_DETAIL_KEYCODES;
+    details.newKeyboardDetails = XCB_XKB_NKN_DETAIL_KEYCODES;
+    details.affectState = kStateParts;
+    details.stateDetails = kStateParts;
+    xcb_xkb_select_events_aux(conn, device, kXkbEvents, 0, 0, kMapParts, kMapParts, &details);
+    // A held key then repeats as presses alone, with one release at the end.
+    const xcb_xkb_per_client_flags_cookie_t cookie = xcb_xkb_per_client_flags(
+        conn, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
+        XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0);
+    xcb_discard_reply(conn, cookie.sequence);
+}
+
+void TearDownKeyboard() {
+    FreeKeymap();
+    xkb_context_unref(keyboard.context);
+    keyboard = Keyboard{};
+}
+
+bool HandleKeyboardEvent(const xcb_generic_event_t* event) {
+    if (keyboard.context == nullptr || (event->response_type & 0x7F) != keyboard.eventBase) {
+        return false;
+    }
+    // Every XKB event has its kind in the second byte and the device at offset 8,
+    // laid out as in StateNotify.
+    const auto* state = reinterpret_cast<const xcb_xkb_state_notify_event_t*>(event);
+    if (state->deviceID != keyboard.deviceId) return true;
+    switch (state->xkbType) {
+        case XCB_XKB_NEW_KEYBOARD_NOTIFY:
+        case XCB_XKB_MAP_NOTIFY:
+            LoadKeymap();
+            break;
+        case XCB_XKB_STATE_NOTIFY:
+            if (keyboard.state != nullptr) {
+                xkb_state_update_mask(keyboard.state, state->baseMods, state->latchedMods,
+                                      state->lockedMods, static_cast<uint32_t>(state->baseGroup),
+                                      static_cast<uint32_t>(state->latchedGroup),
+                                      state->lockedGroup);
+            }
+            break;
+        default:
+            break;
+    }
+    return true;
+}
+
+void KeyMessage(const xcb_key_press_event_t* event, bool press, MPARAM* mp1, MPARAM* mp2) {
+    const xcb_keycode_t keycode = event->detail;
+    USHORT flags = KC_SCANCODE;
+    if (press) {
+        if (keyboard.held.test(keycode)) flags |= KC_PREVDOWN;
+        keyboard.held.set(keycode);
+    } else {
+        flags |= KC_KEYUP;
+        keyboard.held.reset(keycode);
+    }
+    USHORT character = 0;
+    USHORT virtualKey = 0;
+    if (keyboard.state != nullptr) {
+        const uint32_t codePoint = xkb_state_key_get_utf32(keyboard.state, keycode);
+        if (codePoint != 0 && codePoint <= 0xFFFF) {
+            character = static_cast<USHORT>(codePoint);
+            flags |= KC_CHAR;
+        }
+        virtualKey = VirtualKeyOf(xkb_state_key_get_one_sym(keyboard.state, keycode));
+        if (virtualKey != 0) flags |= KC_VIRTUALKEY;
+        if (ModifierActive(XKB_MOD_NAME_SHIFT)) flags |= KC_SHIFT;
+        if (ModifierActive(XKB_MOD_NAME_CTRL)) flags |= KC_CTRL;
+        if (ModifierActive(XKB_MOD_NAME_ALT)) flags |= KC_ALT;
+    }
+    const auto scan =
+        static_cast<UCHAR>(keycode >= kKeycodeOffset ? keycode - kKeycodeOffset : keycode);
+    *mp1 = MPFROMSH2CH(flags, 1, scan);
+    *mp2 = MPFROM2SHORT(character, virtualKey);
+}
+
+void ForgetHeldKeys() { keyboard.held.reset(); }

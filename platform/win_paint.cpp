@@ -1,0 +1,214 @@
+// Painting: update regions, presentation spaces, solid fills and the frame's border.
+#include <xcb/xcb.h>  // for xcb_poly_fill_rectangle
+
+#include <algorithm>
+#include <cstdint>
+
+#include "pm.h"
+#include "x11_display.h"
+#include "x11_window.h"
+
+static HPS nextPaint = 0x20000;
+
+static bool BoxEmpty(const Box& box) { return box.x0 >= box.x1 || box.y0 >= box.y1; }
+
+static bool Contains(const Box& outer, const Box& inner) {
+    return outer.x0 <= inner.x0 && outer.y0 <= inner.y0 && inner.x1 <= outer.x1 &&
+           inner.y1 <= outer.y1;
+}
+
+static Box Intersection(const Box& a, const Box& b) {
+    return Box{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1),
+               std::min(a.y1, b.y1)};
+}
+
+static Box Bounds(const Region& region) {
+    if (region.count == 0) return Box{0, 0, 0, 0};
+    Box bounds = region.boxes[0];
+    for (int i = 1; i < region.count; ++i) {
+        const Box& box = region.boxes[i];
+        bounds = Box{std::min(bounds.x0, box.x0), std::min(bounds.y0, box.y0),
+                     std::max(bounds.x1, box.x1), std::max(bounds.y1, box.y1)};
+    }
+    return bounds;
+}
+
+static Box WholeClient(const StdWindow& window) {
+    return Box{0, 0, ClientWidth(window), ClientHeight(window)};
+}
+
+// Window coordinates (origin bottom left, y up) to the client's X coordinates,
+// clipped to the client.
+static Box BoxOfRect(const StdWindow& window, const RECTL& rect) {
+    const int64_t width = ClientWidth(window);
+    const int64_t height = ClientHeight(window);
+    auto clamp = [](int64_t value, int64_t high) {
+        return static_cast<int32_t>(std::clamp<int64_t>(value, 0, high));
+    };
+    return Box{clamp(rect.xLeft, width), clamp(height - rect.yTop, height),
+               clamp(rect.xRight, width), clamp(height - rect.yBottom, height)};
+}
+
+static RECTL RectOfBox(const StdWindow& window, const Box& box) {
+    if (BoxEmpty(box)) return RECTL{0, 0, 0, 0};
+    const int32_t height = ClientHeight(window);
+    return RECTL{box.x0, height - box.y1, box.x1, height - box.y0};
+}
+
+// Fills the part of box inside the region, in one request.
+static void FillClipped(const StdWindow& window, const Region& clip, const Box& box,
+                        xcb_gcontext_t gc) {
+    xcb_rectangle_t pieces[kMaxBoxes];
+    uint32_t count = 0;
+    for (int i = 0; i < clip.count; ++i) {
+        const Box piece = Intersection(clip.boxes[i], box);
+        if (BoxEmpty(piece)) continue;
+        pieces[count++] = xcb_rectangle_t{static_cast<int16_t>(piece.x0 + window.border),
+                                          static_cast<int16_t>(piece.y0 + window.border),
+                                          static_cast<uint16_t>(piece.x1 - piece.x0),
+                                          static_cast<uint16_t>(piece.y1 - piece.y0)};
+    }
+    if (count > 0) xcb_poly_fill_rectangle(display.conn, window.xid, gc, count, pieces);
+}
+
+static void PaintBorder(const StdWindow& window) {
+    if (window.border == 0 || !window.shown || window.width == 0 || window.height == 0) return;
+    const auto w = static_cast<uint16_t>(window.width);
+    const auto h = static_cast<uint16_t>(window.height);
+    const auto side = static_cast<uint16_t>(std::max(window.height - 2, 0));
+    const xcb_rectangle_t edges[4] = {
+        {0, 0, w, 1},
+        {0, static_cast<int16_t>(h - 1), w, 1},
+        {0, 1, 1, side},
+        {static_cast<int16_t>(w - 1), 1, 1, side},
+    };
+    xcb_poly_fill_rectangle(display.conn, window.xid, display.gc[kSlotBorder], 4, edges);
+}
+
+// Sends WM_PAINT at once to a shown client of a CS_SYNCPAINT class with
+// something to paint; a paint asked for while one is sent waits for the queue.
+static void SyncPaint(HWND client) {
+    StdWindow* window = FindWindow(client);
+    if (window == nullptr || (window->classStyle & CS_SYNCPAINT) == 0 || !window->shown ||
+        window->paint != 0 || window->syncPainting || RegionEmpty(window->update)) {
+        return;
+    }
+    window->syncPainting = true;
+    WinSendMsg(client, WM_PAINT, 0, 0);
+    if ((window = FindWindow(client)) != nullptr) window->syncPainting = false;
+}
+
+bool RegionEmpty(const Region& region) { return region.count == 0; }
+
+void AddToRegion(Region& region, Box box) {
+    if (BoxEmpty(box)) return;
+    for (int i = 0; i < region.count; ++i) {
+        if (Contains(region.boxes[i], box)) return;
+    }
+    int kept = 0;
+    for (int i = 0; i < region.count; ++i) {
+        if (!Contains(box, region.boxes[i])) region.boxes[kept++] = region.boxes[i];
+    }
+    region.count = kept;
+    if (region.count == kMaxBoxes) {
+        const Box bounds = Bounds(region);
+        region.boxes[0] = Box{std::min(bounds.x0, box.x0), std::min(bounds.y0, box.y0),
+                              std::max(bounds.x1, box.x1), std::max(bounds.y1, box.y1)};
+        region.count = 1;
+        return;
+    }
+    region.boxes[region.count++] = box;
+}
+
+void InvalidateClient(HWND client, Box box) {
+    StdWindow* window = FindWindow(client);
+    if (window == nullptr) return;
+    AddToRegion(window->update, Intersection(box, WholeClient(*window)));
+    SyncPaint(client);
+}
+
+void ExposeWindow(HWND frame) {
+    StdWindow* window = FindWindow(frame);
+    if (window == nullptr) return;
+    const Region exposed = window->exposed;
+    window->exposed = Region{};
+    window->exposurePending = false;
+    PaintBorder(*window);
+    const HWND client = window->client;
+    if (client == NULLHANDLE || RegionEmpty(exposed) || window->paint != 0) return;
+
+    // The client may paint the background itself through the presentation
+    // space in mp1 (the exposed bounds in mp2), or answer TRUE to have it erased.
+    const HPS hps = nextPaint++;
+    window->paint = hps;
+    window->paintClip = exposed;
+    RECTL bounds = RectOfBox(*window, Bounds(exposed));
+    const MRESULT erase =
+        WinSendMsg(client, WM_ERASEBACKGROUND, hps, reinterpret_cast<MPARAM>(&bounds));
+    window = FindWindow(client);
+    if (window == nullptr || window->paint != hps) return;
+    window->paint = 0;
+    window->paintClip = Region{};
+    if (erase != 0) {
+        FillClipped(*window, exposed, WholeClient(*window), display.gc[kSlotBackground]);
+    }
+    for (int i = 0; i < exposed.count; ++i) AddToRegion(window->update, exposed.boxes[i]);
+    SyncPaint(client);
+}
+
+bool TakePaint(HWND filter, QMSG* qmsg) {
+    const StdWindow* window = FindWindowToPaint(filter);
+    if (window == nullptr) return false;
+    *qmsg = QMSG{window->client, WM_PAINT, 0, 0, 0, POINTL{0, 0}, 0};
+    return true;
+}
+
+void ValidateClient(HWND client) {
+    if (StdWindow* window = FindWindow(client)) window->update = Region{};
+}
+
+extern "C" {
+
+HPS WinBeginPaint(HWND hwnd, HPS, RECTL* update) {
+    StdWindow* window = FindWindow(hwnd);
+    if (window == nullptr || hwnd != window->client || window->paint != 0 || !DisplayUp()) {
+        return 0;
+    }
+    window->paint = nextPaint++;
+    window->paintClip = window->update;
+    window->update = Region{};
+    if (update != nullptr) *update = RectOfBox(*window, Bounds(window->paintClip));
+    return window->paint;
+}
+
+BOOL WinEndPaint(HPS hps) {
+    StdWindow* window = FindPaintWindow(hps);
+    if (window == nullptr) return FALSE;
+    window->paint = 0;
+    window->paintClip = Region{};
+    return TRUE;
+}
+
+BOOL WinFillRect(HPS hps, const RECTL* rect, LONG colour) {
+    const StdWindow* window = FindPaintWindow(hps);
+    const xcb_gcontext_t gc = FillContext(colour);
+    if (window == nullptr || rect == nullptr || gc == 0 || !DisplayUp()) return FALSE;
+    FillClipped(*window, window->paintClip, BoxOfRect(*window, *rect), gc);
+    return TRUE;
+}
+
+BOOL WinInvalidateRect(HWND hwnd, const RECTL* rect, BOOL) {
+    StdWindow* window = FindWindow(hwnd);
+    if (window == nullptr) return FALSE;
+    const HWND client = window->client;
+    if (hwnd == window->frame) {
+        // The whole frame: its border now, its client through WM_PAINT.
+        PaintBorder(*window);
+        if (client != NULLHANDLE) InvalidateClient(client, WholeClient(*window));
+        return TRUE;
+    }
+    InvalidateClient(client, rect != nullptr ? BoxOfRect(*window, *rect) : WholeClient(*window));
+    return TRUE;
+}
+
+}  // extern "C"

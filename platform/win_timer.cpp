@@ -1,0 +1,90 @@
+// Window timers: periodic WM_TIMER messages from monotonic-clock deadlines.
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include "pm.h"
+#include "x11_display.h"
+#include "x11_queue.h"
+#include "x11_timer.h"
+#include "x11_window.h"
+
+static constexpr int64_t kNsPerMs = 1'000'000;
+
+struct Timer {
+    HWND hwnd;
+    ULONG id;
+    int64_t period;    // nanoseconds
+    int64_t deadline;  // monotonic nanoseconds of the next expiry
+};
+
+static std::vector<Timer> timers;
+
+static Timer* FindTimer(HWND hwnd, ULONG id) {
+    for (Timer& timer : timers) {
+        if (timer.hwnd == hwnd && timer.id == id) return &timer;
+    }
+    return nullptr;
+}
+
+int64_t MonotonicNs() {
+    const auto since = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
+}
+
+bool NextTimerDeadline(int64_t* deadline) {
+    if (timers.empty()) return false;
+    int64_t earliest = timers.front().deadline;
+    for (const Timer& timer : timers) {
+        if (timer.deadline < earliest) earliest = timer.deadline;
+    }
+    *deadline = earliest;
+    return true;
+}
+
+void ExpireTimers(int64_t now) {
+    for (Timer& timer : timers) {
+        if (timer.deadline > now) continue;
+        // One WM_TIMER waits at most per timer, as for painting.
+        if (!QueueHolds(timer.hwnd, WM_TIMER, timer.id)) {
+            PostToQueue(timer.hwnd, WM_TIMER, timer.id, 0);
+        }
+        // The next deadline stays on the grid of the first one; periods that
+        // passed while the thread was busy are skipped, not made up.
+        const int64_t missed = (now - timer.deadline) / timer.period + 1;
+        timer.deadline += missed * timer.period;
+    }
+}
+
+void StopWindowTimers(HWND hwnd) {
+    std::erase_if(timers, [hwnd](const Timer& timer) { return timer.hwnd == hwnd; });
+}
+
+void StopAllTimers() { timers.clear(); }
+
+extern "C" {
+
+ULONG WinStartTimer(HAB hab, HWND hwnd, ULONG id, ULONG milliseconds) {
+    if (!IsAnchorBlock(hab) || id == 0) return 0;
+    if (hwnd != NULLHANDLE && FindWindow(hwnd) == nullptr) return 0;
+    const ULONG ms = milliseconds < kShortestTimerMs ? kShortestTimerMs : milliseconds;
+    const int64_t period = static_cast<int64_t>(ms) * kNsPerMs;
+    const int64_t deadline = MonotonicNs() + period;
+    if (Timer* timer = FindTimer(hwnd, id)) {
+        timer->period = period;
+        timer->deadline = deadline;
+    } else {
+        timers.push_back(Timer{hwnd, id, period, deadline});
+    }
+    return id;
+}
+
+BOOL WinStopTimer(HAB hab, HWND hwnd, ULONG id) {
+    if (!IsAnchorBlock(hab)) return FALSE;
+    const size_t before = timers.size();
+    std::erase_if(timers,
+                  [hwnd, id](const Timer& timer) { return timer.hwnd == hwnd && timer.id == id; });
+    return timers.size() != before ? TRUE : FALSE;
+}
+
+}  // extern "C"

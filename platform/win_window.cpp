@@ -1,0 +1,356 @@
+// Window classes and standard windows: creating, placing, showing, destroying,
+// and turning the X events of their windows into messages.
+#include <xcb/xcb.h>  // for xcb_create_window, xcb_configure_window, event structs
+
+#include <algorithm>
+#include <cstdlib>  // for free
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pm.h"
+#include "x11_display.h"
+#include "x11_keyboard.h"
+#include "x11_queue.h"
+#include "x11_timer.h"
+#include "x11_window.h"
+
+// X keeps positions in 16 bits and sizes below 32768 keep position + size in range.
+static constexpr int32_t kMinCoordinate = -32768;
+static constexpr int32_t kMaxCoordinate = 32767;
+static constexpr int32_t kMaxSize = 32767;
+
+// Property layouts the window manager reads (ICCCM WM_HINTS and WM_SIZE_HINTS,
+// the Motif hints).
+static constexpr uint32_t kInputHint = 1, kStateHint = 2, kNormalState = 1;
+static constexpr uint32_t kUSPosition = 1, kUSSize = 2, kPPosition = 4, kPSize = 8;
+static constexpr uint32_t kPWinGravity = 512, kStaticGravity = 10;
+static constexpr uint32_t kMotifDecorationsFlag = 2;
+constexpr size_t kSizeHintsLength = 18;
+
+static constexpr uint32_t kWindowEvents = XCB_EVENT_MASK_EXPOSURE |
+                                          XCB_EVENT_MASK_STRUCTURE_NOTIFY |
+                                          XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
+                                          XCB_EVENT_MASK_FOCUS_CHANGE;
+
+struct WindowClass {
+    std::string name;
+    PFNWP proc;
+    ULONG style;
+};
+
+static std::vector<WindowClass> classes;
+static std::vector<StdWindow> windows;
+static HWND nextHandle = 0x10000;  // frames take even handles, their clients the next odd one
+
+static const WindowClass* FindClass(const char* name) {
+    for (const WindowClass& cls : classes) {
+        if (cls.name == name) return &cls;
+    }
+    return nullptr;
+}
+
+static StdWindow* FindByXid(xcb_window_t xid) {
+    for (StdWindow& window : windows) {
+        if (window.xid == xid) return &window;
+    }
+    return nullptr;
+}
+
+static int32_t Clamp(int64_t value, int32_t low, int32_t high) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, low, high));
+}
+
+static void SetProperty(xcb_window_t xid, xcb_atom_t property, xcb_atom_t type, uint8_t format,
+                        size_t count, const void* data) {
+    xcb_change_property(display.conn, XCB_PROP_MODE_REPLACE, xid, property, type, format,
+                        static_cast<uint32_t>(count), data);
+}
+
+// Name, class, close protocol and hints: no decorations, the user's position,
+// input by click but no focus on mapping, and the task list only when asked.
+static void SetWindowProperties(xcb_window_t xid, const char* className, const char* title,
+                                bool taskList) {
+    const X11Atoms& atoms = display.atoms;
+    const size_t titleLength = std::strlen(title);
+    SetProperty(xid, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, titleLength, title);
+    SetProperty(xid, atoms.netWmName, atoms.utf8String, 8, titleLength, title);
+    std::string wmClass = std::string(className) + '\0' + className + '\0';
+    SetProperty(xid, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, wmClass.size(), wmClass.data());
+    SetProperty(xid, atoms.wmProtocols, XCB_ATOM_ATOM, 32, 1, &atoms.wmDeleteWindow);
+    const uint32_t wmHints[9] = {kInputHint | kStateHint, 1, kNormalState};
+    SetProperty(xid, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, wmHints);
+    const uint32_t motifHints[5] = {kMotifDecorationsFlag, 0, 0, 0, 0};
+    SetProperty(xid, atoms.motifWmHints, atoms.motifWmHints, 32, 5, motifHints);
+    const uint32_t userTime = 0;  // "never had user input": do not focus on mapping
+    SetProperty(xid, atoms.netWmUserTime, XCB_ATOM_CARDINAL, 32, 1, &userTime);
+    if (!taskList) {
+        SetProperty(xid, atoms.netWmState, XCB_ATOM_ATOM, 32, 1, &atoms.netWmStateSkipTaskbar);
+    }
+}
+
+static void SetSizeHints(const StdWindow& window) {
+    uint32_t hints[kSizeHintsLength] = {};
+    hints[0] = kUSPosition | kUSSize | kPPosition | kPSize | kPWinGravity;
+    hints[1] = static_cast<uint32_t>(window.left);
+    hints[2] = static_cast<uint32_t>(window.top);
+    hints[3] = static_cast<uint32_t>(window.width);
+    hints[4] = static_cast<uint32_t>(window.height);
+    hints[17] = kStaticGravity;  // the window stays where asked, whatever the frame adds
+    SetProperty(window.xid, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
+                kSizeHintsLength, hints);
+}
+
+static void HandleExpose(const xcb_expose_event_t* event) {
+    StdWindow* window = FindByXid(event->window);
+    if (window == nullptr) return;
+    const Box box{event->x - window->border, event->y - window->border,
+                  event->x + event->width - window->border,
+                  event->y + event->height - window->border};
+    const Box clipped{std::max(box.x0, 0), std::max(box.y0, 0),
+                      std::min(box.x1, ClientWidth(*window)),
+                      std::min(box.y1, ClientHeight(*window))};
+    AddToRegion(window->exposed, clipped);
+    window->exposurePending = true;
+    if (event->count == 0) ExposeWindow(window->frame);
+}
+
+static void HandleConfigure(const xcb_configure_notify_event_t* event) {
+    StdWindow* window = FindByXid(event->window);
+    if (window == nullptr) return;
+    // The X window is never smaller than 1 by 1, even for an empty frame.
+    if (event->width != std::max(window->width, 1)) window->width = event->width;
+    if (event->height != std::max(window->height, 1)) window->height = event->height;
+    // Only the window manager's synthetic notices carry root coordinates.
+    if ((event->response_type & 0x80) != 0) {
+        window->left = event->x;
+        window->top = event->y;
+    }
+}
+
+static void HandleClientMessage(const xcb_client_message_event_t* event) {
+    StdWindow* window = FindByXid(event->window);
+    if (window == nullptr || event->format != 32) return;
+    if (event->type == display.atoms.wmProtocols &&
+        event->data.data32[0] == display.atoms.wmDeleteWindow && window->client != NULLHANDLE) {
+        PostToQueue(window->client, WM_CLOSE, 0, 0);
+    }
+}
+
+static void HandleKey(const xcb_key_press_event_t* event, bool press) {
+    StdWindow* window = FindByXid(event->event);
+    if (window == nullptr || window->client == NULLHANDLE) return;
+    MPARAM mp1 = 0, mp2 = 0;
+    KeyMessage(event, press, &mp1, &mp2);
+    PostToQueue(window->client, WM_CHAR, mp1, mp2);
+}
+
+// X protocol errors arrive as events of type 0 and are dropped.
+static void HandleEvent(const xcb_generic_event_t* event) {
+    switch (event->response_type & 0x7F) {
+        case XCB_EXPOSE:
+            HandleExpose(reinterpret_cast<const xcb_expose_event_t*>(event));
+            break;
+        case XCB_CONFIGURE_NOTIFY:
+            HandleConfigure(reinterpret_cast<const xcb_configure_notify_event_t*>(event));
+            break;
+        case XCB_CLIENT_MESSAGE:
+            HandleClientMessage(reinterpret_cast<const xcb_client_message_event_t*>(event));
+            break;
+        case XCB_KEY_PRESS:
+            HandleKey(reinterpret_cast<const xcb_key_press_event_t*>(event), true);
+            break;
+        case XCB_KEY_RELEASE:
+            HandleKey(reinterpret_cast<const xcb_key_press_event_t*>(event), false);
+            break;
+        case XCB_FOCUS_OUT:
+            ForgetHeldKeys();
+            break;
+        default:
+            HandleKeyboardEvent(event);
+            break;
+    }
+}
+
+StdWindow* FindWindow(HWND hwnd) {
+    if (hwnd == NULLHANDLE) return nullptr;
+    for (StdWindow& window : windows) {
+        if (window.frame == hwnd || window.client == hwnd) return &window;
+    }
+    return nullptr;
+}
+
+StdWindow* FindPaintWindow(HPS hps) {
+    if (hps == 0) return nullptr;
+    for (StdWindow& window : windows) {
+        if (window.paint == hps) return &window;
+    }
+    return nullptr;
+}
+
+StdWindow* FindWindowToPaint(HWND filter) {
+    for (StdWindow& window : windows) {
+        const bool wanted =
+            filter == NULLHANDLE || filter == window.frame || filter == window.client;
+        if (wanted && window.shown && window.client != NULLHANDLE && window.paint == 0 &&
+            !RegionEmpty(window.update)) {
+            return &window;
+        }
+    }
+    return nullptr;
+}
+
+int32_t ClientWidth(const StdWindow& window) { return std::max(window.width - 2 * window.border, 0); }
+
+int32_t ClientHeight(const StdWindow& window) {
+    return std::max(window.height - 2 * window.border, 0);
+}
+
+void ReadWindowEvents() {
+    if (!DisplayUp()) return;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(display.conn)) {
+        HandleEvent(event);
+        free(event);
+    }
+}
+
+void DestroyAllWindows() {
+    if (DisplayUp()) {
+        for (const StdWindow& window : windows) xcb_destroy_window(display.conn, window.xid);
+    }
+    windows.clear();
+}
+
+extern "C" {
+
+BOOL WinRegisterClass(HAB hab, const char* className, PFNWP windowProc, ULONG classStyle,
+                      ULONG) {
+    if (!IsAnchorBlock(hab) || className == nullptr || *className == '\0' ||
+        windowProc == nullptr) {
+        return FALSE;
+    }
+    for (WindowClass& cls : classes) {
+        if (cls.name == className) {
+            cls.proc = windowProc;
+            cls.style = classStyle;
+            return TRUE;
+        }
+    }
+    classes.push_back(WindowClass{className, windowProc, classStyle});
+    return TRUE;
+}
+
+HWND WinCreateStdWindow(HWND parent, ULONG, ULONG* frameCreateFlags, const char* className,
+                        const char* title, ULONG, HMODULE, ULONG, HWND* client) {
+    if (client != nullptr) *client = NULLHANDLE;
+    if (!DisplayUp() || parent != HWND_DESKTOP || className == nullptr) return NULLHANDLE;
+    const WindowClass* cls = FindClass(className);
+    if (cls == nullptr) return NULLHANDLE;
+    const ULONG flags = frameCreateFlags != nullptr ? *frameCreateFlags : 0;
+
+    StdWindow window;
+    window.frame = nextHandle;
+    window.client = nextHandle + 1;
+    nextHandle += 2;
+    window.xid = xcb_generate_id(display.conn);
+    window.proc = cls->proc;
+    window.classStyle = cls->style;
+    window.border = (flags & FCF_BORDER) != 0 ? 1 : 0;
+    // No background: the frame erases and the client paints, so exposures do not flash.
+    const uint32_t values[] = {XCB_BACK_PIXMAP_NONE, kWindowEvents};
+    xcb_create_window(display.conn, XCB_COPY_FROM_PARENT, window.xid, display.screen->root, 0, 0,
+                      1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, display.screen->root_visual,
+                      XCB_CW_BACK_PIXMAP | XCB_CW_EVENT_MASK, values);
+    SetWindowProperties(window.xid, className, title != nullptr ? title : "",
+                        (flags & FCF_TASKLIST) != 0);
+    windows.push_back(window);
+
+    const HWND frame = window.frame;
+    const HWND clientHandle = window.client;
+    // A client that answers WM_CREATE with nonzero refuses to be created.
+    if (WinSendMsg(clientHandle, WM_CREATE, 0, 0) != 0) {
+        WinDestroyWindow(frame);
+        return NULLHANDLE;
+    }
+    if (FindWindow(frame) == nullptr) return NULLHANDLE;
+    if (client != nullptr) *client = clientHandle;
+    return frame;
+}
+
+BOOL WinSetWindowPos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, ULONG flags) {
+    StdWindow* window = FindWindow(hwnd);
+    if (window == nullptr || hwnd != window->frame || !DisplayUp()) return FALSE;
+    const int32_t oldHeight = window->height;
+    if ((flags & SWP_SIZE) != 0) {
+        window->width = Clamp(cx, 0, kMaxSize);
+        window->height = Clamp(cy, 0, kMaxSize);
+    }
+    const int32_t screenHeight = display.screen->height_in_pixels;
+    if ((flags & SWP_MOVE) != 0) {
+        // The platform's y is the bottom edge counted upwards from the screen's bottom.
+        window->left = Clamp(x, kMinCoordinate, kMaxCoordinate);
+        window->top = Clamp(int64_t{screenHeight} - y - window->height, kMinCoordinate,
+                            kMaxCoordinate);
+    } else if ((flags & SWP_SIZE) != 0) {
+        // A new height keeps the bottom edge where it was.
+        window->top = Clamp(int64_t{window->top} + oldHeight - window->height, kMinCoordinate,
+                            kMaxCoordinate);
+    }
+    uint32_t values[5];
+    uint16_t mask = 0;
+    size_t count = 0;
+    if ((flags & (SWP_MOVE | SWP_SIZE)) != 0) {
+        mask |= XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y;
+        values[count++] = static_cast<uint32_t>(window->left);
+        values[count++] = static_cast<uint32_t>(window->top);
+        SetSizeHints(*window);
+    }
+    if ((flags & SWP_SIZE) != 0) {
+        mask |= XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
+        values[count++] = static_cast<uint32_t>(std::max(window->width, 1));
+        values[count++] = static_cast<uint32_t>(std::max(window->height, 1));
+    }
+    if ((flags & SWP_ZORDER) != 0 && behind == HWND_TOP) {
+        mask |= XCB_CONFIG_WINDOW_STACK_MODE;
+        values[count++] = XCB_STACK_MODE_ABOVE;
+    }
+    if (mask != 0) xcb_configure_window(display.conn, window->xid, mask, values);
+    if ((flags & SWP_SHOW) != 0 && !window->shown) {
+        window->shown = true;
+        xcb_map_window(display.conn, window->xid);
+    }
+    return TRUE;
+}
+
+BOOL WinDestroyWindow(HWND hwnd) {
+    StdWindow* window = FindWindow(hwnd);
+    if (window == nullptr) return FALSE;
+    StopWindowTimers(hwnd);
+    if (hwnd == window->client) {
+        // The frame stays, empty.
+        window->client = NULLHANDLE;
+        window->proc = nullptr;
+        return TRUE;
+    }
+    if (window->client != NULLHANDLE) StopWindowTimers(window->client);
+    if (DisplayUp()) xcb_destroy_window(display.conn, window->xid);
+    windows.erase(windows.begin() + (window - windows.data()));
+    return TRUE;
+}
+
+BOOL WinQueryWindowRect(HWND hwnd, RECTL* rect) {
+    const StdWindow* window = FindWindow(hwnd);
+    if (window == nullptr || rect == nullptr) return FALSE;
+    if (hwnd == window->frame) {
+        *rect = RECTL{0, 0, window->width, window->height};
+    } else {
+        *rect = RECTL{0, 0, ClientWidth(*window), ClientHeight(*window)};
+    }
+    return TRUE;
+}
+
+HAB WinQueryAnchorBlock(HWND hwnd) {
+    return FindWindow(hwnd) != nullptr ? display.hab : NULLHANDLE;
+}
+
+}  // extern "C"

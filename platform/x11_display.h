@@ -1,0 +1,43 @@
+// The process's connection to the X server and what is cached about it.
+#pragma once
+
+#include <xcb/xcb.h>  // for xcb_connection_t, xcb_window_t, xcb_atom_t, xcb_gcontext_t
+
+#include <cstdint>
+
+#include "pm.h"
+
+// The colours a presentation space can fill with, in the order of their slots.
+enum ColourSlot : int { kSlotBackground, kSlotRed, kSlotGreen, kSlotYellow, kSlotBorder, kSlots };
+
+// Atoms the windows use, interned once at WinInitialize.
+struct X11Atoms {
+    xcb_atom_t wmProtocols = 0;
+    xcb_atom_t wmDeleteWindow = 0;
+    xcb_atom_t netWmName = 0;
+    xcb_atom_t utf8String = 0;
+    xcb_atom_t motifWmHints = 0;
+    xcb_atom_t netWmUserTime = 0;
+    xcb_atom_t netWmState = 0;
+    xcb_atom_t netWmStateSkipTaskbar = 0;
+};
+
+// The anchor block: one connection for the process's one window-system thread.
+struct X11Display {
+    xcb_connection_t* conn = nullptr;
+    xcb_screen_t* screen = nullptr;  // the default screen, owned by the connection
+    HAB hab = NULLHANDLE;            // nonzero between WinInitialize and WinTerminate
+    X11Atoms atoms;
+    xcb_gcontext_t gc[kSlots] = {};  // one solid-fill graphics context per colour
+};
+
+extern X11Display display;
+
+// True while the anchor block exists and its connection is alive.
+bool DisplayUp();
+
+// True when hab is the live anchor block.
+bool IsAnchorBlock(HAB hab);
+
+// The graphics context of a platform colour index, or 0 for an unknown one.
+xcb_gcontext_t FillContext(LONG colour);

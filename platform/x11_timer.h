@@ -1,0 +1,21 @@
+// Window timers, kept as deadlines on the monotonic clock.
+#pragma once
+
+#include <cstdint>
+
+#include "pm.h"
+
+// The shortest period a timer fires at; shorter ones, 0 included, are raised to it.
+constexpr ULONG kShortestTimerMs = 30;
+
+// Nanoseconds on the monotonic clock.
+int64_t MonotonicNs();
+
+// The earliest deadline of a running timer; false when none runs.
+bool NextTimerDeadline(int64_t* deadline);
+
+// Posts WM_TIMER for each timer whose deadline has come and sets its next one.
+void ExpireTimers(int64_t now);
+
+void StopWindowTimers(HWND hwnd);
+void StopAllTimers();
