@@ -20,6 +20,13 @@ static std::string SanitisedKey(std::string_view text) {
     return key;
 }
 
+// Text that is no display name keeps its own key: it ends in a letter, and
+// the key of a display name ends in its number.
+static std::string KeyOfOtherText(std::string_view text) {
+    constexpr std::string_view suffix = "-raw";
+    return SanitisedKey(text.substr(0, kMaxDisplayKey - suffix.size())) += suffix;
+}
+
 static bool IsDecimal(std::string_view text) {
     if (text.empty()) return false;
     for (char c : text) {
@@ -32,19 +39,19 @@ std::string DisplayKey(const char* display) {
     if (display == nullptr || *display == '\0') return std::string(kNoDisplayKey);
     std::string_view text(display);
     size_t colon = text.rfind(':');
-    if (colon == std::string_view::npos) return SanitisedKey(text);
+    if (colon == std::string_view::npos) return KeyOfOtherText(text);
 
     std::string_view host = text.substr(0, colon);
     std::string_view rest = text.substr(colon + 1);
     std::string_view number = rest.substr(0, rest.find('.'));
     if (number.size() < rest.size() && !IsDecimal(rest.substr(number.size() + 1))) {
-        return SanitisedKey(text);
+        return KeyOfOtherText(text);
     }
     // Parse and print the number again so that ":0" and ":00" agree.
     uint32_t value = 0;
     auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
     if (error != std::errc{} || end != number.data() + number.size()) {
-        return SanitisedKey(text);
+        return KeyOfOtherText(text);
     }
     std::string numberText = std::to_string(value);
     for (std::string_view local : kLocalHosts) {

@@ -18,7 +18,8 @@ constexpr size_t kMaxDisplayKey = 64;
 
 // The display part of the names, from the value of DISPLAY (nullptr when
 // unset): "[host]:number[.screen]" gives "number" for a local display and
-// "host-number" otherwise; anything else is kept as given. Characters outside
+// "host-number" otherwise; any other text is kept with "-raw" after it, so it
+// never takes a display's key. Characters outside
 // [A-Za-z0-9._-] become '_', so outside input never changes the directory.
 std::string DisplayKey(const char* display);
 

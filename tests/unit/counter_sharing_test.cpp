@@ -1,0 +1,529 @@
+// Processes sharing the counter: what one process installs, counts and clears
+// is seen by the others of the same user and display, it is refused when it
+// is not safely the user's own, and nothing of it outlives its last holder.
+#include <gtest/gtest.h>
+
+#include <cctype>      // for isalnum
+#include <cstddef>     // for offsetof
+#include <deque>
+#include <fcntl.h>     // for open
+#include <filesystem>  // for removing the test's directory
+#include <optional>
+#include <poll.h>      // for waiting on a client's answer
+#include <signal.h>    // for kill
+#include <string>
+#include <sys/mman.h>  // for shm_unlink
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "counter_state.h"
+
+extern char** environ;
+
+namespace {
+
+// A client that has not answered by then is taken as hung.
+constexpr int kAnswerDeadlineMs = 20000;
+
+// A user id that is not ours, for objects of another user.
+constexpr uid_t kOtherUser = 65534;
+
+// One process running the counter_client helper.
+struct Client {
+    pid_t pid = -1;
+    int in = -1;          // its standard input
+    int out = -1;         // its standard output
+    std::string pending;  // output read but not yet taken as a line
+    std::string errPath;  // where its standard error goes
+};
+
+// How a client is started.
+struct Launch {
+    std::optional<std::string> runtimeDir;  // XDG_RUNTIME_DIR; unset when empty
+    std::optional<std::string> display;     // DISPLAY; unset when empty
+    unsigned anchor = 0x100;                // the anchor block its platform reports
+};
+
+// What a counter object holds, read straight from its file.
+struct ObjectView {
+    bool exists = false;
+    struct stat info {};
+    uint32_t hookInstalled = 0;
+    uint32_t eventCount = 0;
+};
+
+ObjectView ViewObject(const std::string& path) {
+    ObjectView view;
+    if (lstat(path.c_str(), &view.info) != 0) return view;
+    view.exists = true;
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return view;
+    if (view.info.st_size >= static_cast<off_t>(sizeof(CounterState))) {
+        EXPECT_EQ(pread(fd, &view.hookInstalled, sizeof view.hookInstalled,
+                        offsetof(CounterState, hookInstalled)),
+                  static_cast<ssize_t>(sizeof view.hookInstalled));
+        EXPECT_EQ(pread(fd, &view.eventCount, sizeof view.eventCount,
+                        offsetof(CounterState, eventCount)),
+                  static_cast<ssize_t>(sizeof view.eventCount));
+    }
+    close(fd);
+    return view;
+}
+
+// The result part of a client's answer.
+std::string Result(const std::string& answer) { return answer.substr(0, answer.find(" | ")); }
+
+bool MadeCall(const std::string& answer, const std::string& call) {
+    return answer.find(" | " + call) != std::string::npos;
+}
+
+// A test name made of a case's description.
+std::string CaseName(const char* what) {
+    std::string name;
+    for (const char* c = what; *c != '\0'; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+    }
+    return name;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::string text;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
+    close(fd);
+    return text;
+}
+
+class CounterSharing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/busyhook-sharing-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        runDir_ = root_ + "/run";
+        ASSERT_EQ(mkdir(runDir_.c_str(), 0700), 0);
+    }
+
+    void TearDown() override {
+        for (Client& client : clients_) {
+            if (client.pid > 0) {
+                kill(client.pid, SIGKILL);
+                waitpid(client.pid, nullptr, 0);
+            }
+            CloseFds(client);
+        }
+        for (const std::string& name : shmNames_) shm_unlink(name.c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+
+    // A client of this test's desktop: its own runtime directory and display :5.
+    Launch Here() const { return Launch{runDir_, ":5"}; }
+
+    std::string CounterPath() const { return runDir_ + "/busyhook-5"; }
+
+    // Forks every client first and lets them all exec at once when `together`.
+    std::vector<Client*> StartAll(const std::vector<Launch>& launches, bool together) {
+        int gate[2] = {-1, -1};
+        if (together && pipe2(gate, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe2 failed";
+        std::vector<Client*> started;
+        for (const Launch& launch : launches) started.push_back(Fork(launch, gate));
+        if (together) {
+            close(gate[0]);
+            close(gate[1]);  // end of file at the gate: every client goes on
+        }
+        for (Client* client : started) EXPECT_EQ(ReadLine(*client), "ready");
+        return started;
+    }
+
+    Client& Start(const Launch& launch) { return *StartAll({launch}, false).front(); }
+
+    std::string Ask(Client& client, const std::string& command) {
+        std::string line = command + "\n";
+        EXPECT_EQ(write(client.in, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+        return ReadLine(client);
+    }
+
+    // Ends a client as a normal exit does and returns its exit status.
+    int Quit(Client& client) {
+        CloseFds(client);
+        int status = 0;
+        waitpid(client.pid, &status, 0);
+        client.pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    void KillHard(Client& client) {
+        kill(client.pid, SIGKILL);
+        waitpid(client.pid, nullptr, 0);
+        client.pid = -1;
+        CloseFds(client);
+    }
+
+    // Removes a shared memory object at the end of the test.
+    void ForgetShmAtEnd(const std::string& name) { shmNames_.push_back(name); }
+
+    std::string root_;    // the test's directory, removed at the end
+    std::string runDir_;  // a private runtime directory inside it
+
+private:
+    Client* Fork(const Launch& launch, const int gate[2]) {
+        clients_.push_back(Client{});
+        Client& client = clients_.back();
+        client.errPath = root_ + "/client" + std::to_string(clients_.size()) + ".err";
+        std::vector<std::string> variables;
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            std::string text(*variable);
+            if (text.rfind("XDG_RUNTIME_DIR=", 0) != 0 && text.rfind("DISPLAY=", 0) != 0) {
+                variables.push_back(text);
+            }
+        }
+        if (launch.runtimeDir) variables.push_back("XDG_RUNTIME_DIR=" + *launch.runtimeDir);
+        if (launch.display) variables.push_back("DISPLAY=" + *launch.display);
+        std::vector<char*> envp;
+        for (std::string& text : variables) envp.push_back(text.data());
+        envp.push_back(nullptr);
+        std::string anchor = std::to_string(launch.anchor);
+        char* argv[] = {const_cast<char*>(COUNTER_CLIENT), anchor.data(), nullptr};
+
+        int toClient[2], fromClient[2];
+        if (pipe2(toClient, O_CLOEXEC) != 0 || pipe2(fromClient, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "pipe2 failed";
+            return &client;
+        }
+        int err = open(client.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (gate[1] >= 0) {
+                close(gate[1]);
+                char byte;
+                while (read(gate[0], &byte, 1) > 0) {
+                }
+            }
+            dup2(toClient[0], 0);
+            dup2(fromClient[1], 1);
+            dup2(err, 2);
+            execve(COUNTER_CLIENT, argv, envp.data());
+            _exit(127);
+        }
+        close(toClient[0]);
+        close(fromClient[1]);
+        close(err);
+        client.pid = pid;
+        client.in = toClient[1];
+        client.out = fromClient[0];
+        return &client;
+    }
+
+    // One line of the client's output; "<eof>" when it ended, "<hung>" when it
+    // did not answer in time.
+    std::string ReadLine(Client& client) {
+        for (;;) {
+            size_t end = client.pending.find('\n');
+            if (end != std::string::npos) {
+                std::string line = client.pending.substr(0, end);
+                client.pending.erase(0, end + 1);
+                return line;
+            }
+            pollfd waiting{client.out, POLLIN, 0};
+            if (poll(&waiting, 1, kAnswerDeadlineMs) != 1) {
+                ADD_FAILURE() << "client " << client.pid << " did not answer";
+                return "<hung>";
+            }
+            char buffer[512];
+            ssize_t got = read(client.out, buffer, sizeof buffer);
+            if (got <= 0) return "<eof>";
+            client.pending.append(buffer, static_cast<size_t>(got));
+        }
+    }
+
+    static void CloseFds(Client& client) {
+        if (client.in >= 0) close(client.in);
+        if (client.out >= 0) close(client.out);
+        client.in = client.out = -1;
+    }
+
+    std::deque<Client> clients_;  // a deque: tests keep references to its clients
+    std::vector<std::string> shmNames_;
+};
+
+TEST_F(CounterSharing, SecondCopySharesTheHookAndTheCount) {
+    Client& first = Start(Launch{runDir_, ":5", 0xa1});
+    std::string init = Ask(first, "init");
+    EXPECT_EQ(Result(init), "1");
+    EXPECT_TRUE(MadeCall(init, "WinSetHook(0xa1, 0x0, 1, 0x500)")) << init;
+    EXPECT_EQ(Ask(first, "press 3"), "done");
+
+    Client& second = Start(Launch{runDir_, ":5", 0xb2});
+    EXPECT_EQ(Ask(second, "count"), "3");
+    // The hook is installed already: nothing is asked for.
+    EXPECT_EQ(Ask(second, "init"), "1");
+    EXPECT_EQ(Ask(second, "clear"), "done");
+    EXPECT_EQ(Ask(first, "count"), "0");
+    EXPECT_EQ(Ask(first, "press 2"), "done");
+    EXPECT_EQ(Ask(second, "count"), "2");
+
+    // The first to kill releases with the installer's handles, for both.
+    std::string kill = Ask(second, "kill");
+    EXPECT_EQ(Result(kill), "1");
+    EXPECT_TRUE(MadeCall(kill, "WinReleaseHook(0xa1, 0x0, 1, 0x500)")) << kill;
+    EXPECT_EQ(Ask(first, "kill"), "1");
+
+    ObjectView counter = ViewObject(CounterPath());
+    ASSERT_TRUE(counter.exists);
+    EXPECT_TRUE(S_ISREG(counter.info.st_mode));
+    EXPECT_EQ(counter.info.st_mode & 0777, 0600u);
+    EXPECT_EQ(counter.info.st_size, static_cast<off_t>(sizeof(CounterState)));
+    EXPECT_EQ(counter.hookInstalled, 0u);
+    EXPECT_EQ(Quit(first), 0);
+    EXPECT_EQ(Quit(second), 0);
+    EXPECT_EQ(ReadFile(first.errPath) + ReadFile(second.errPath), "");
+}
+
+TEST_F(CounterSharing, AfterEveryHolderWasKilledTheNextStartsFromZero) {
+    Client& installer = Start(Here());
+    EXPECT_EQ(Result(Ask(installer, "init")), "1");
+    EXPECT_EQ(Ask(installer, "press 5"), "done");
+    Client& holder = Start(Here());
+    KillHard(installer);
+    KillHard(holder);
+    ObjectView stale = ViewObject(CounterPath());
+    ASSERT_EQ(stale.hookInstalled, 1u);
+    ASSERT_EQ(stale.eventCount, 5u);
+
+    Client& next = Start(Here());
+    ObjectView fresh = ViewObject(CounterPath());
+    EXPECT_EQ(fresh.hookInstalled, 0u);
+    EXPECT_EQ(fresh.eventCount, 0u);
+    EXPECT_EQ(Ask(next, "count"), "0");
+    EXPECT_TRUE(MadeCall(Ask(next, "init"), "WinSetHook("));
+}
+
+TEST_F(CounterSharing, InstallerKilledWhileAnotherHoldsItIsReplaced) {
+    Client& installer = Start(Here());
+    EXPECT_EQ(Result(Ask(installer, "init")), "1");
+    EXPECT_EQ(Ask(installer, "press 4"), "done");
+    Client& holder = Start(Here());
+    EXPECT_FALSE(MadeCall(Ask(holder, "init"), "WinSetHook("));
+    KillHard(installer);
+    ASSERT_EQ(ViewObject(CounterPath()).hookInstalled, 1u);
+
+    Client& third = Start(Here());
+    EXPECT_EQ(Ask(third, "count"), "4");
+    std::string init = Ask(third, "init");
+    EXPECT_EQ(Result(init), "1");
+    EXPECT_TRUE(MadeCall(init, "WinSetHook(")) << init;
+    EXPECT_EQ(Ask(third, "press 2"), "done");
+    EXPECT_EQ(Ask(holder, "count"), "6");
+    // The new installer is alive: the holder asks for nothing.
+    EXPECT_FALSE(MadeCall(Ask(holder, "init"), "WinSetHook("));
+}
+
+TEST_F(CounterSharing, ClientsStartingTogetherAgreeOnOneCounter) {
+    const std::vector<Launch> four(4, Here());
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<Client*> clients = StartAll(four, true);
+        EXPECT_TRUE(MadeCall(Ask(*clients[0], "init"), "WinSetHook("));
+        EXPECT_EQ(Ask(*clients[0], "press 1"), "done");
+        for (Client* client : clients) EXPECT_EQ(Ask(*client, "count"), "1");
+        // Every round ends with all of them killed, so the next starts afresh.
+        for (Client* client : clients) KillHard(*client);
+    }
+}
+
+TEST_F(CounterSharing, ClientsStartingTogetherKeepACounterInUse) {
+    Client& holder = Start(Here());
+    EXPECT_EQ(Result(Ask(holder, "init")), "1");
+    EXPECT_EQ(Ask(holder, "press 7"), "done");
+    const std::vector<Launch> four(4, Here());
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<Client*> clients = StartAll(four, true);
+        for (Client* client : clients) EXPECT_EQ(Ask(*client, "count"), "7");
+        for (Client* client : clients) KillHard(*client);
+    }
+    EXPECT_EQ(Ask(holder, "count"), "7");
+}
+
+TEST_F(CounterSharing, DisplaysOfOneUserHaveTheirOwnCounters) {
+    Client& installer = Start(Launch{runDir_, ":1"});
+    EXPECT_EQ(Result(Ask(installer, "init")), "1");
+    EXPECT_EQ(Ask(installer, "press 2"), "done");
+    const struct {
+        std::optional<std::string> display;
+        const char* count;
+    } cases[] = {
+        {":1.0", "2"}, {"unix:1", "2"}, {":01", "2"},         {":2", "0"},
+        {"otherhost:1", "0"}, {std::nullopt, "0"}, {"", "0"}, {"1", "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("DISPLAY " + c.display.value_or("unset"));
+        Client& reader = Start(Launch{runDir_, c.display});
+        EXPECT_EQ(Ask(reader, "count"), c.count);
+        EXPECT_EQ(Quit(reader), 0);
+    }
+}
+
+// Each case plants something where one of the objects goes before a client
+// starts; the client must not use it, say why in one line and carry on alone.
+struct Plant {
+    const char* what;
+    const char* object;  // the name that is planted
+    const char* reason;  // the end of the diagnostic line
+    bool needsRoot;      // making another user's file needs root
+    void (*make)(const std::string& path);
+};
+
+const Plant kPlants[] = {
+    {"another user's counter", "busyhook-5", "owned by another user", true,
+     [](const std::string& path) {
+         int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+         EXPECT_EQ(fchown(fd, kOtherUser, kOtherUser), 0);
+         close(fd);
+     }},
+    {"a symbolic link as the counter", "busyhook-5", "a symbolic link", false,
+     [](const std::string& path) {
+         std::string target = path + ".target";
+         close(open(target.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
+         EXPECT_EQ(symlink(target.c_str(), path.c_str()), 0);
+     }},
+    {"a dangling symbolic link as the counter", "busyhook-5", "a symbolic link", false,
+     [](const std::string& path) {
+         EXPECT_EQ(symlink((path + ".nowhere").c_str(), path.c_str()), 0);
+     }},
+    {"a counter of the wrong size", "busyhook-5", "of an unexpected size", false,
+     [](const std::string& path) {
+         int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+         EXPECT_EQ(write(fd, "1234567", 7), 7);
+         close(fd);
+     }},
+    {"a counter others may read", "busyhook-5", "accessible to group or others", false,
+     [](const std::string& path) {
+         close(open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
+         EXPECT_EQ(chmod(path.c_str(), 0640), 0);
+     }},
+    {"a directory as the counter", "busyhook-5", "Is a directory", false,
+     [](const std::string& path) { EXPECT_EQ(mkdir(path.c_str(), 0700), 0); }},
+    {"a symbolic link as the setup lock", "busyhook.setup-5", "a symbolic link", false,
+     [](const std::string& path) { EXPECT_EQ(symlink("/tmp", path.c_str()), 0); }},
+    {"another user's installer lock", "busyhook.installer-5", "owned by another user", true,
+     [](const std::string& path) {
+         int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+         EXPECT_EQ(fchown(fd, kOtherUser, kOtherUser), 0);
+         close(fd);
+     }},
+};
+
+class CounterRefusal : public CounterSharing, public ::testing::WithParamInterface<Plant> {};
+
+TEST_P(CounterRefusal, IsReportedOnceAndCountingStaysInTheProcess) {
+    const Plant& plant = GetParam();
+    if (plant.needsRoot && geteuid() != 0) GTEST_SKIP() << "needs root to make another user's file";
+    std::string path = runDir_ + "/" + plant.object;
+    plant.make(path);
+    struct stat before {};
+    ASSERT_EQ(lstat(path.c_str(), &before), 0);
+
+    Client& refused = Start(Here());
+    EXPECT_EQ(Ask(refused, "init"), "0");  // and no platform call made
+    EXPECT_EQ(Ask(refused, "init"), "0");
+    EXPECT_EQ(Ask(refused, "count"), "0");
+    EXPECT_EQ(Ask(refused, "kill"), "1");
+    EXPECT_EQ(Quit(refused), 0);
+    EXPECT_EQ(ReadFile(refused.errPath), "busyhook: shared counter " + path + " refused: " +
+                                             plant.reason + "; counting in this process only\n");
+
+    struct stat after {};
+    ASSERT_EQ(lstat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    // A link's target is left as it was.
+    struct stat target {};
+    if (stat((path + ".target").c_str(), &target) == 0) {
+        EXPECT_EQ(target.st_size, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Plants, CounterRefusal, ::testing::ValuesIn(kPlants),
+                         [](const auto& param) { return CaseName(param.param.what); });
+
+// A runtime directory that is not safely the user's own is passed over for
+// shared memory, whose object names carry the user id.
+struct RuntimeDir {
+    const char* what;
+    bool needsRoot;
+    std::string (*make)(const std::string& root);  // the value of XDG_RUNTIME_DIR
+};
+
+const RuntimeDir kUnsuitableDirs[] = {
+    {"unset", false, [](const std::string&) { return std::string(); }},
+    {"relative", false, [](const std::string&) { return std::string("run"); }},
+    {"missing", false, [](const std::string& root) { return root + "/missing"; }},
+    {"open to others", false,
+     [](const std::string& root) {
+         std::string dir = root + "/open";
+         EXPECT_EQ(mkdir(dir.c_str(), 0700), 0);
+         EXPECT_EQ(chmod(dir.c_str(), 0755), 0);
+         return dir;
+     }},
+    {"a regular file", false,
+     [](const std::string& root) {
+         std::string file = root + "/file";
+         close(open(file.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0700));
+         return file;
+     }},
+    {"a symbolic link", false,
+     [](const std::string& root) {
+         std::string link = root + "/link";
+         EXPECT_EQ(symlink((root + "/run").c_str(), link.c_str()), 0);
+         return link;
+     }},
+    {"another user's", true,
+     [](const std::string& root) {
+         std::string dir = root + "/theirs";
+         EXPECT_EQ(mkdir(dir.c_str(), 0700), 0);
+         EXPECT_EQ(chown(dir.c_str(), kOtherUser, kOtherUser), 0);
+         return dir;
+     }},
+};
+
+class UnsuitableRuntimeDir : public CounterSharing,
+                             public ::testing::WithParamInterface<RuntimeDir> {};
+
+TEST_P(UnsuitableRuntimeDir, IsPassedOverForSharedMemory) {
+    const RuntimeDir& dir = GetParam();
+    if (dir.needsRoot && geteuid() != 0) GTEST_SKIP() << "needs root to make another user's dir";
+    std::string runtimeDir = dir.make(root_);
+    // A display of this test alone, so no real desktop's objects are touched.
+    std::string host = "busyhook-test-" + std::to_string(getpid());
+    std::string suffix = std::to_string(getuid()) + "-" + host + "-0";
+    for (const char* prefix : {"/busyhook-", "/busyhook.setup-", "/busyhook.installer-"}) {
+        ForgetShmAtEnd(prefix + suffix);
+    }
+    Launch launch{runtimeDir.empty() ? std::nullopt : std::optional(runtimeDir), host + ":0"};
+
+    Client& installer = Start(launch);
+    EXPECT_EQ(Result(Ask(installer, "init")), "1");
+    EXPECT_EQ(Ask(installer, "press 1"), "done");
+    Client& reader = Start(launch);
+    EXPECT_EQ(Ask(reader, "count"), "1");
+
+    ObjectView counter = ViewObject("/dev/shm/busyhook-" + suffix);
+    ASSERT_TRUE(counter.exists);
+    EXPECT_EQ(counter.info.st_mode & 0777, 0600u);
+    EXPECT_EQ(counter.eventCount, 1u);
+    EXPECT_FALSE(ViewObject(runDir_ + "/busyhook-" + host + "-0").exists);
+    EXPECT_EQ(ReadFile(installer.errPath), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Dirs, UnsuitableRuntimeDir, ::testing::ValuesIn(kUnsuitableDirs),
+                         [](const auto& param) { return CaseName(param.param.what); });
+
+}  // namespace
