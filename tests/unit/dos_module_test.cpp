@@ -72,7 +72,7 @@ TEST(DosQueryModuleHandle, FindsALibraryOnceLoadedAtRunTime) {
     ASSERT_EQ(DosQueryModuleHandle("dos_module_unloaded.dll", &module), ERROR_MOD_NOT_FOUND);
     ASSERT_FALSE(IsLoaded(DOS_MODULE_UNLOADED_PATH));
 
-    void* loaded = dlopen("libdos_module_unloaded.so", RTLD_NOW);
+    void* loaded = dlopen(DOS_MODULE_UNLOADED_PATH, RTLD_NOW);
     ASSERT_NE(loaded, nullptr) << dlerror();
     ASSERT_EQ(DosQueryModuleHandle("dos_module_unloaded.dll", &module), NO_ERROR);
     EXPECT_EQ(Handle(module), loaded);
