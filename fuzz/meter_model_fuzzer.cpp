@@ -100,6 +100,10 @@ static void CheckStep(int32_t start, bool up) {
 static void CheckRepaintStrip(const RECTL& client, int32_t oldValue, int32_t newValue) {
     const RECTL strip = RepaintStrip(client, oldValue, newValue);
     Require(SameAcross(strip, client), "the strip keeps the client's extent across the axis");
+    if (oldValue == newValue) {
+        Require(Low(strip) == High(strip), "a value that did not move repaints nothing");
+        return;
+    }
 
     int32_t extent = 0;
     if (!ExactExtent(client, extent)) return;
@@ -181,12 +185,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Require(BarEnd(extent, start) == ExpectedBarEnd(extent, start),
                 "the bar end is extent * value / maxValue");
     } else {
+        // Any value will do for a meter without a top; the sanitizers watch the arithmetic.
         BarEnd(extent, start);
     }
 
     CheckStep(start, up);
-    if (oldValue != newValue) CheckRepaintStrip(client, oldValue, newValue);
-    if (start != meterValue) CheckRepaintStrip(client, start, meterValue);
+    CheckRepaintStrip(client, oldValue, newValue);
+    CheckRepaintStrip(client, start, meterValue);
     CheckPaintFills(client, update);
     meterValue = start;
     CheckPaintFills(client, update);
