@@ -21,7 +21,7 @@ struct CounterState {
     std::atomic<uint32_t> eventCount;     // messages counted since the last clear; wraps
     uint64_t hookModule;                  // the installing process's handle of this library
     uint64_t hookAnchor;                  // the anchor block the hook was asked for with
-    uint64_t hookQueue;                   // the queue given to the hook calls; always 0: every queue
+    uint64_t hookQueue;                   // the hook calls' queue; always 0: every queue
 };
 
 static_assert(sizeof(CounterState) == 32, "the shared layout must not change");

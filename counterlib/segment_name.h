@@ -1,9 +1,10 @@
 // Names of the shared objects: one set per user and X display.
 #pragma once
 
+#include <sys/types.h>  // for uid_t
+
 #include <string>       // for the names built here
 #include <string_view>  // for the key passed in
-#include <sys/types.h>  // for uid_t
 
 // The three objects of one desktop's counter.
 enum class SegmentObject {

@@ -1,13 +1,14 @@
 // Finding, creating and checking the shared objects of one desktop's counter.
 #include "segment_object.h"
 
-#include <cerrno>
-#include <cstdlib>     // for getenv
-#include <cstring>     // for strerror
 #include <fcntl.h>     // for open, openat and their flags
 #include <sys/mman.h>  // for shm_open
 #include <sys/stat.h>  // for fstat
 #include <unistd.h>    // for close, getuid
+
+#include <cerrno>
+#include <cstdlib>  // for getenv
+#include <cstring>  // for strerror
 
 // Where POSIX shared memory objects show up as files.
 static constexpr const char* kShmDir = "/dev/shm";

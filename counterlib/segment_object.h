@@ -1,8 +1,9 @@
 // Finding, creating and checking the shared objects of one desktop's counter.
 #pragma once
 
-#include <string>       // for the names and paths
 #include <sys/types.h>  // for off_t
+
+#include <string>  // for the names and paths
 
 #include "segment_name.h"
 

@@ -8,15 +8,16 @@
 // agree, and one that dies half-way leaves nothing behind.
 #include "shared_segment.h"
 
-#include <atomic>
-#include <cerrno>
-#include <cstdio>      // for snprintf
-#include <cstring>     // for strerror
-#include <string>
 #include <sys/file.h>  // for flock
 #include <sys/mman.h>  // for mmap
 #include <sys/stat.h>  // for fstat
 #include <unistd.h>    // for close, ftruncate
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>   // for snprintf
+#include <cstring>  // for strerror
+#include <string>
 
 #include "segment_object.h"
 
@@ -91,8 +92,8 @@ static void MapSegment(const SegmentPlace& place) {
     } else if ((reason = JoinOrReset(counter.fd)) != nullptr) {
         Refuse(counter.path, reason);
     } else {
-        void* memory = mmap(nullptr, sizeof(CounterState), PROT_READ | PROT_WRITE, MAP_SHARED,
-                            counter.fd, 0);
+        void* memory =
+            mmap(nullptr, sizeof(CounterState), PROT_READ | PROT_WRITE, MAP_SHARED, counter.fd, 0);
         if (memory == MAP_FAILED) {
             Refuse(counter.path, std::strerror(errno));
         } else {

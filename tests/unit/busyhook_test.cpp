@@ -1,17 +1,18 @@
 // The input hook and the four functions of busyhook over the platform fake.
 // Each test loads the library afresh on a private runtime directory, so the
 // counter starts from zero and no real desktop's counter is touched.
+#include "busyhook.h"
+
+#include <dlfcn.h>  // for loading the library inside the test
 #include <gtest/gtest.h>
+#include <unistd.h>  // for symlink
 
 #include <cstdio>      // for snprintf
 #include <cstdlib>     // for setenv
-#include <dlfcn.h>     // for loading the library inside the test
 #include <filesystem>  // for removing the runtime directory
 #include <string>
-#include <unistd.h>    // for symlink
 #include <vector>
 
-#include "busyhook.h"
 #include "fake_pm.h"
 
 namespace {
@@ -83,12 +84,27 @@ struct Message {
 };
 
 const Message kMessages[] = {
-    {WM_MOUSEMOVE, 0},    {WM_BUTTON1DOWN, 1},   {WM_BUTTON1UP, 1},  {WM_BUTTON1DBLCLK, 0},
-    {WM_BUTTON2DOWN, 1},  {WM_BUTTON2UP, 1},     {WM_BUTTON2DBLCLK, 0},
-    {WM_BUTTON3DOWN, 1},  {WM_BUTTON3UP, 1},     {WM_BUTTON3DBLCLK, 0},
-    {WM_CHAR, 1},         {0x6F, 0},             {0x7B, 0},          {0, 0},
-    {WM_CREATE, 0},       {WM_PAINT, 0},         {WM_TIMER, 0},      {WM_USER + 1, 0},
-    {0x100 + WM_CHAR, 0}, {0x10000 + WM_CHAR, 0}, {0xFFFFFFFF, 0},
+    {WM_MOUSEMOVE, 0},
+    {WM_BUTTON1DOWN, 1},
+    {WM_BUTTON1UP, 1},
+    {WM_BUTTON1DBLCLK, 0},
+    {WM_BUTTON2DOWN, 1},
+    {WM_BUTTON2UP, 1},
+    {WM_BUTTON2DBLCLK, 0},
+    {WM_BUTTON3DOWN, 1},
+    {WM_BUTTON3UP, 1},
+    {WM_BUTTON3DBLCLK, 0},
+    {WM_CHAR, 1},
+    {0x6F, 0},
+    {0x7B, 0},
+    {0, 0},
+    {WM_CREATE, 0},
+    {WM_PAINT, 0},
+    {WM_TIMER, 0},
+    {WM_USER + 1, 0},
+    {0x100 + WM_CHAR, 0},
+    {0x10000 + WM_CHAR, 0},
+    {0xFFFFFFFF, 0},
 };
 
 class HookMessage : public BusyHook, public ::testing::WithParamInterface<Message> {};
@@ -114,9 +130,12 @@ struct Gesture {
 };
 
 const Gesture kGestures[] = {
-    {"KeyPressAndRelease", {{WM_CHAR, KC_CHAR | KC_SCANCODE}, {WM_CHAR, KC_KEYUP | KC_SCANCODE}}, 2},
+    {"KeyPressAndRelease",
+     {{WM_CHAR, KC_CHAR | KC_SCANCODE}, {WM_CHAR, KC_KEYUP | KC_SCANCODE}},
+     2},
     {"KeyHeldDown",
-     {{WM_CHAR, KC_SCANCODE}, {WM_CHAR, KC_PREVDOWN | KC_SCANCODE},
+     {{WM_CHAR, KC_SCANCODE},
+      {WM_CHAR, KC_PREVDOWN | KC_SCANCODE},
       {WM_CHAR, KC_KEYUP | KC_PREVDOWN | KC_SCANCODE}},
      3},
     {"DoubleClick",
@@ -143,12 +162,12 @@ INSTANTIATE_TEST_SUITE_P(Gestures, HookGesture, ::testing::ValuesIn(kGestures),
 // ---- Installing and releasing the hook --------------------------------------
 
 enum class Op {
-    init,                // BusyBarInit(kClient), with the result expected
-    kill,                // BusyBarKill(), with the result expected
-    failModuleLookup,    // DosQueryModuleHandle fails from here on
-    failSetHook,         // WinSetHook returns FALSE from here on
-    failReleaseHook,     // WinReleaseHook returns FALSE from here on
-    newHandles,          // later calls get another anchor block and module handle
+    init,              // BusyBarInit(kClient), with the result expected
+    kill,              // BusyBarKill(), with the result expected
+    failModuleLookup,  // DosQueryModuleHandle fails from here on
+    failSetHook,       // WinSetHook returns FALSE from here on
+    failReleaseHook,   // WinReleaseHook returns FALSE from here on
+    newHandles,        // later calls get another anchor block and module handle
 };
 
 struct Step {

@@ -1,21 +1,21 @@
 // Processes sharing the counter: what one process installs, counts and clears
 // is seen by the others of the same user and display, it is refused when it
 // is not safely the user's own, and nothing of it outlives its last holder.
+#include <fcntl.h>  // for open
 #include <gtest/gtest.h>
-
-#include <cctype>      // for isalnum
-#include <cstddef>     // for offsetof
-#include <deque>
-#include <fcntl.h>     // for open
-#include <filesystem>  // for removing the test's directory
-#include <optional>
 #include <poll.h>      // for waiting on a client's answer
 #include <signal.h>    // for kill
-#include <string>
 #include <sys/mman.h>  // for shm_unlink
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cctype>   // for isalnum
+#include <cstddef>  // for offsetof
+#include <deque>
+#include <filesystem>  // for removing the test's directory
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "counter_state.h"
@@ -64,9 +64,9 @@ ObjectView ViewObject(const std::string& path) {
         EXPECT_EQ(pread(fd, &view.hookInstalled, sizeof view.hookInstalled,
                         offsetof(CounterState, hookInstalled)),
                   static_cast<ssize_t>(sizeof view.hookInstalled));
-        EXPECT_EQ(pread(fd, &view.eventCount, sizeof view.eventCount,
-                        offsetof(CounterState, eventCount)),
-                  static_cast<ssize_t>(sizeof view.eventCount));
+        EXPECT_EQ(
+            pread(fd, &view.eventCount, sizeof view.eventCount, offsetof(CounterState, eventCount)),
+            static_cast<ssize_t>(sizeof view.eventCount));
     }
     close(fd);
     return view;
@@ -94,7 +94,8 @@ std::string ReadFile(const std::string& path) {
     if (fd < 0) return text;
     char buffer[4096];
     ssize_t got;
-    while ((got = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
+    while ((got = read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(got));
     close(fd);
     return text;
 }
@@ -359,8 +360,8 @@ TEST_F(CounterSharing, DisplaysOfOneUserHaveTheirOwnCounters) {
         std::optional<std::string> display;
         const char* count;
     } cases[] = {
-        {":1.0", "2"}, {"unix:1", "2"}, {":01", "2"},         {":2", "0"},
-        {"otherhost:1", "0"}, {std::nullopt, "0"}, {"", "0"}, {"1", "0"},
+        {":1.0", "2"},        {"unix:1", "2"},     {":01", "2"}, {":2", "0"},
+        {"otherhost:1", "0"}, {std::nullopt, "0"}, {"", "0"},    {"1", "0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("DISPLAY " + c.display.value_or("unset"));
