@@ -207,6 +207,19 @@ bool FocusWindow(XDisplay* display, uint32_t window) {
     return QueryInputFocus(display) == window;
 }
 
+bool SendCloseRequest(XDisplay* display, uint32_t window) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = InternAtom(display, "WM_PROTOCOLS");
+    event.data.data32[0] = InternAtom(display, "WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(display->conn, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&event));
+    return SyncDisplay(display);
+}
+
 uint32_t TopLevelOf(XDisplay* display, uint32_t window) {
     uint32_t current = window;
     while (true) {

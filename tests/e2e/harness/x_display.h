@@ -78,6 +78,10 @@ uint32_t QueryInputFocus(XDisplay* display);
 // Gives the window the input focus (revert to PointerRoot) and waits for the round trip.
 bool FocusWindow(XDisplay* display, uint32_t window);
 
+// Asks the window's client to close it, as a window manager does: a WM_PROTOCOLS client
+// message with WM_DELETE_WINDOW, then a round trip.
+bool SendCloseRequest(XDisplay* display, uint32_t window);
+
 // The top-level window a client window lives in: itself without a window manager, the
 // window manager's frame under a reparenting one.
 uint32_t TopLevelOf(XDisplay* display, uint32_t window);

@@ -1,0 +1,200 @@
+// The activity counter end to end: the hook installed in one process counts key and button
+// presses and releases typed into another client, exactly, and a third process reads the count.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>  // for mkdir
+
+#include <charconv>
+#include <thread>  // for std::this_thread::sleep_for
+
+#include "child_process.h"
+#include "xtest_input.h"
+#include "xvfb_fixture.h"
+
+using Clock = std::chrono::steady_clock;
+
+constexpr Millis kReadyTimeout{15'000};
+// Generous: a flood of input may take the hook process a while under a sanitizer.
+constexpr Millis kCountTimeout{180'000};
+// The hook process reads its input in batches a quarter of a second apart; a count that has not
+// moved for this long has taken everything in.
+constexpr Millis kSteadyFor{1'000};
+constexpr Millis kCountPollInterval{100};
+
+class CounterHookTest : public XvfbTest {
+protected:
+    std::string runtimeDir;
+
+    void SetUp() override {
+        XvfbTest::SetUp();
+        if (HasFatalFailure()) return;
+        // A private place for the shared counter, gone with the test.
+        runtimeDir = tempDir + "/runtime";
+        ASSERT_EQ(mkdir(runtimeDir.c_str(), 0700), 0);
+    }
+
+    // Starts a process that installs the hook and waits for its answer from BusyBarInit.
+    Child* StartInstaller(std::string* said) {
+        SpawnOptions options;
+        options.argv = {COUNTER_INSTALLER_PATH};
+        options.env = {"XDG_RUNTIME_DIR=" + runtimeDir};
+        Child* installer = Spawn(options);
+        if (installer == nullptr || !ReadLine(installer, Stream::kOut, said, kReadyTimeout)) {
+            ADD_FAILURE() << "the installer did not answer; stderr:\n"
+                          << (installer ? LinesSoFar(*installer, Stream::kErr) : "");
+            return nullptr;
+        }
+        return installer;
+    }
+
+    // The count as a separate process reads it (and clears it, if asked).
+    bool ReadCount(uint32_t* count, bool clear = false) {
+        SpawnOptions options;
+        options.argv = {COUNTER_READER_PATH};
+        if (clear) options.argv.push_back("--clear");
+        options.env = {DisplayEnv(), "XDG_RUNTIME_DIR=" + runtimeDir};
+        Child reader;
+        std::string line;
+        bool ok = SpawnChild(&reader, options) &&
+                  ReadLine(&reader, Stream::kOut, &line, kReadyTimeout);
+        ChildEnd end = WaitChild(&reader, kReadyTimeout);
+        EndChild(&reader);
+        std::from_chars_result parsed =
+            std::from_chars(line.data(), line.data() + line.size(), *count);
+        return ok && end.kind == ChildEnd::kExited && end.code == 0 &&
+               parsed.ec == std::errc() && parsed.ptr == line.data() + line.size();
+    }
+
+    // Reads the count until it is at least `minimum` and has stayed the same for kSteadyFor;
+    // the last count read, or fails the test at the deadline.
+    uint32_t WaitForSteadyCount(uint32_t minimum) {
+        Clock::time_point deadline = Clock::now() + kCountTimeout;
+        uint32_t last = 0;
+        bool haveLast = false;
+        Clock::time_point since = Clock::now();
+        while (Clock::now() < deadline) {
+            uint32_t count = 0;
+            if (!ReadCount(&count)) {
+                ADD_FAILURE() << "the reader failed";
+                return last;
+            }
+            if (!haveLast || count != last) since = Clock::now();
+            last = count;
+            haveLast = true;
+            if (count >= minimum && Clock::now() - since >= kSteadyFor) return count;
+            std::this_thread::sleep_for(kCountPollInterval);
+        }
+        ADD_FAILURE() << "the count did not settle at " << minimum << " or more; last " << last;
+        return last;
+    }
+};
+
+struct Typing {
+    const char* name;
+    std::vector<std::string> targetArguments;
+    long keyPairs;      // press/release pairs of one key
+    long buttonClicks;  // clicks of each of buttons 1, 2 and 3
+};
+
+static void PrintTo(const Typing& typing, std::ostream* out) { *out << typing.name; }
+
+class CounterTypingTest : public CounterHookTest, public ::testing::WithParamInterface<Typing> {};
+
+TEST_P(CounterTypingTest, CountsEveryPressAndRelease) {
+    const Typing& typing = GetParam();
+    std::vector<std::string> arguments = {"--geometry", "1024x768+0+0"};
+    arguments.insert(arguments.end(), typing.targetArguments.begin(),
+                     typing.targetArguments.end());
+    ASSERT_NE(StartTargetClient(arguments), nullptr);
+    std::string said;
+    ASSERT_NE(StartInstaller(&said), nullptr);
+    ASSERT_EQ(said, "installed TRUE");
+    uint32_t before = 1;
+    ASSERT_TRUE(ReadCount(&before));
+    EXPECT_EQ(before, 0u) << "the counter starts at zero";
+
+    uint8_t keycode = KeycodeForName(&display, "x");
+    ASSERT_NE(keycode, 0);
+    ASSERT_TRUE(TapKeyRepeatedly(&display, keycode, typing.keyPairs));
+    for (uint8_t button : {1, 2, 3}) {
+        ASSERT_TRUE(ClickButtonRepeatedly(&display, button, typing.buttonClicks));
+    }
+    const long expected = 2 * typing.keyPairs + 2 * 3 * typing.buttonClicks;
+    EXPECT_EQ(WaitForSteadyCount(static_cast<uint32_t>(expected)), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Input, CounterTypingTest,
+    ::testing::Values(Typing{"IntoAnotherClient", {}, 1000, 100},
+                      Typing{"IntoAClientHoldingAKeyboardGrab", {"--grab"}, 1000, 100},
+                      Typing{"FloodAsFastAsTheServerTakesIt", {}, 200'000, 1000}),
+    [](const ::testing::TestParamInfo<Typing>& param) { return param.param.name; });
+
+TEST_F(CounterHookTest, MotionAndWheelCountNothing) {
+    ASSERT_NE(StartTargetClient({"--geometry", "1024x768+0+0"}), nullptr);
+    std::string said;
+    ASSERT_NE(StartInstaller(&said), nullptr);
+    ASSERT_EQ(said, "installed TRUE");
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(MovePointerBy(&display, i % 2 ? 7 : -7, 3));
+    // Wheel up, down, left and right.
+    for (uint8_t button : {4, 5, 6, 7}) ASSERT_TRUE(ClickButtonRepeatedly(&display, button, 50));
+    // One key last: once it is counted, what came before has been seen too.
+    ASSERT_TRUE(TapKeyNamed(&display, "m"));
+    EXPECT_EQ(WaitForSteadyCount(2), 2u);
+}
+
+TEST_F(CounterHookTest, SecondInstallerSharesTheHookAndTheCount) {
+    ASSERT_NE(StartTargetClient({"--geometry", "1024x768+0+0"}), nullptr);
+    std::string said;
+    ASSERT_NE(StartInstaller(&said), nullptr);
+    ASSERT_EQ(said, "installed TRUE");
+    ASSERT_NE(StartInstaller(&said), nullptr);
+    ASSERT_EQ(said, "installed TRUE");
+    ASSERT_TRUE(TapKeyRepeatedly(&display, KeycodeForName(&display, "s"), 500));
+    // Counted once, not once per installer.
+    EXPECT_EQ(WaitForSteadyCount(1000), 1000u);
+}
+
+TEST_F(CounterHookTest, ReleasedHookCountsNoMore) {
+    ASSERT_NE(StartTargetClient({"--geometry", "1024x768+0+0"}), nullptr);
+    std::string said;
+    Child* first = StartInstaller(&said);
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(said, "installed TRUE");
+    uint32_t window = 0;
+    std::vector<uint32_t> found = FindWindowsByClass(&display, "counter_installer", "");
+    ASSERT_EQ(found.size(), 1u);
+    window = found[0];
+    ASSERT_TRUE(SendCloseRequest(&display, window));
+    ASSERT_TRUE(WaitForLine(first, Stream::kOut, "released", kReadyTimeout));
+
+    // A new installer finds no hook installed and installs its own; were the first one still
+    // counting, every event would count twice.
+    ASSERT_NE(StartInstaller(&said), nullptr);
+    ASSERT_EQ(said, "installed TRUE");
+    ASSERT_TRUE(TapKeyRepeatedly(&display, KeycodeForName(&display, "r"), 500));
+    EXPECT_EQ(WaitForSteadyCount(1000), 1000u);
+}
+
+TEST_F(CounterHookTest, InstallerKilledOutrightIsReplaced) {
+    ASSERT_NE(StartTargetClient({"--geometry", "1024x768+0+0"}), nullptr);
+    std::string said;
+    Child* first = StartInstaller(&said);
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(said, "installed TRUE");
+    // Typed while the first installer lives: counted.
+    ASSERT_TRUE(TapKeyRepeatedly(&display, KeycodeForName(&display, "k"), 100));
+    EXPECT_EQ(WaitForSteadyCount(200), 200u);
+
+    // SIGKILL runs no exit routine: the shared state still says a hook is installed.
+    ASSERT_TRUE(SignalChild(first, SIGKILL));
+    ChildEnd end = WaitChild(first, kReadyTimeout);
+    ASSERT_EQ(end.kind, ChildEnd::kSignaled) << DescribeEnd(end);
+
+    ASSERT_NE(StartInstaller(&said), nullptr);
+    ASSERT_EQ(said, "installed TRUE");
+    uint32_t before = 0;
+    ASSERT_TRUE(ReadCount(&before, true));
+    ASSERT_TRUE(TapKeyRepeatedly(&display, KeycodeForName(&display, "k"), 300));
+    EXPECT_EQ(WaitForSteadyCount(600), 600u) << "the new installer's hook must count";
+}
