@@ -55,9 +55,12 @@ static void InternAtoms(xcb_connection_t* conn, X11Atoms& atoms) {
         xcb_atom_t* atom;
     };
     const Wanted wanted[] = {
-        {"WM_PROTOCOLS", &atoms.wmProtocols},      {"WM_DELETE_WINDOW", &atoms.wmDeleteWindow},
-        {"_NET_WM_NAME", &atoms.netWmName},        {"UTF8_STRING", &atoms.utf8String},
-        {"_MOTIF_WM_HINTS", &atoms.motifWmHints},  {"_NET_WM_USER_TIME", &atoms.netWmUserTime},
+        {"WM_PROTOCOLS", &atoms.wmProtocols},
+        {"WM_DELETE_WINDOW", &atoms.wmDeleteWindow},
+        {"_NET_WM_NAME", &atoms.netWmName},
+        {"UTF8_STRING", &atoms.utf8String},
+        {"_MOTIF_WM_HINTS", &atoms.motifWmHints},
+        {"_NET_WM_USER_TIME", &atoms.netWmUserTime},
         {"_NET_WM_STATE", &atoms.netWmState},
         {"_NET_WM_STATE_SKIP_TASKBAR", &atoms.netWmStateSkipTaskbar},
     };
@@ -76,8 +79,7 @@ static void InternAtoms(xcb_connection_t* conn, X11Atoms& atoms) {
 
 // Pixel values of the fill colours in the default colormap; white and black
 // are the screen's own.
-static void CreateContexts(xcb_connection_t* conn, const xcb_screen_t* screen,
-                           xcb_gcontext_t* gc) {
+static void CreateContexts(xcb_connection_t* conn, const xcb_screen_t* screen, xcb_gcontext_t* gc) {
     struct Rgb {
         ColourSlot slot;
         uint16_t red, green, blue;
@@ -103,8 +105,8 @@ static void CreateContexts(xcb_connection_t* conn, const xcb_screen_t* screen,
     for (int slot = 0; slot < kSlots; ++slot) {
         gc[slot] = xcb_generate_id(conn);
         const uint32_t values[] = {pixel[slot], 0};
-        xcb_create_gc(conn, gc[slot], screen->root,
-                      XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, values);
+        xcb_create_gc(conn, gc[slot], screen->root, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES,
+                      values);
     }
 }
 

@@ -51,11 +51,11 @@ static void FreeKeymap() {
 // (Re)loads the keymap and state from the server.
 static void LoadKeymap() {
     FreeKeymap();
-    keyboard.keymap = xkb_x11_keymap_new_from_device(keyboard.context, keyboard.conn,
-                                                     keyboard.deviceId, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    keyboard.keymap = xkb_x11_keymap_new_from_device(
+        keyboard.context, keyboard.conn, keyboard.deviceId, XKB_KEYMAP_COMPILE_NO_FLAGS);
     if (keyboard.keymap == nullptr) return;
-    keyboard.state = xkb_x11_state_new_from_device(keyboard.keymap, keyboard.conn,
-                                                   keyboard.deviceId);
+    keyboard.state =
+        xkb_x11_state_new_from_device(keyboard.keymap, keyboard.conn, keyboard.deviceId);
 }
 
 static USHORT VirtualKeyOf(xkb_keysym_t sym) {
@@ -85,10 +85,9 @@ void SetUpKeyboard(xcb_connection_t* conn) {
     keyboard = Keyboard{};
     keyboard.conn = conn;
     uint8_t eventBase = 0;
-    if (!xkb_x11_setup_xkb_extension(conn, XKB_X11_MIN_MAJOR_XKB_VERSION,
-                                     XKB_X11_MIN_MINOR_XKB_VERSION,
-                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr,
-                                     &eventBase, nullptr)) {
+    if (!xkb_x11_setup_xkb_extension(
+            conn, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+            XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, &eventBase, nullptr)) {
         return;
     }
     keyboard.deviceId = xkb_x11_get_core_keyboard_device_id(conn);

@@ -53,7 +53,8 @@ static bool TakeQueued(HWND filter, ULONG first, ULONG last, QMSG* qmsg) {
 
 static timespec Timeout(int64_t ns) {
     const int64_t wait = std::max<int64_t>(ns, 0);
-    return timespec{static_cast<time_t>(wait / 1'000'000'000), static_cast<long>(wait % 1'000'000'000)};
+    return timespec{static_cast<time_t>(wait / 1'000'000'000),
+                    static_cast<long>(wait % 1'000'000'000)};
 }
 
 // Sleeps until the window connection, the hook connection or an ending signal
@@ -143,7 +144,8 @@ BOOL WinGetMsg(HAB hab, QMSG* qmsg, HWND filter, ULONG first, ULONG last) {
             ExpireTimers(now);
         }
         if (TakeQueued(filter, first, last, qmsg)) return qmsg->msg != WM_QUIT ? TRUE : FALSE;
-        const bool paintWanted = (first == 0 && last == 0) || (first <= WM_PAINT && WM_PAINT <= last);
+        const bool paintWanted =
+            (first == 0 && last == 0) || (first <= WM_PAINT && WM_PAINT <= last);
         if (paintWanted && TakePaint(filter, qmsg)) {
             qmsg->time = MessageTime();
             return TRUE;

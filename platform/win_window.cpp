@@ -28,10 +28,9 @@ static constexpr uint32_t kPWinGravity = 512, kStaticGravity = 10;
 static constexpr uint32_t kMotifDecorationsFlag = 2;
 constexpr size_t kSizeHintsLength = 18;
 
-static constexpr uint32_t kWindowEvents = XCB_EVENT_MASK_EXPOSURE |
-                                          XCB_EVENT_MASK_STRUCTURE_NOTIFY |
-                                          XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
-                                          XCB_EVENT_MASK_FOCUS_CHANGE;
+static constexpr uint32_t kWindowEvents =
+    XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_KEY_PRESS |
+    XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_FOCUS_CHANGE;
 
 struct WindowClass {
     std::string name;
@@ -97,8 +96,8 @@ static void SetSizeHints(const StdWindow& window) {
     hints[3] = static_cast<uint32_t>(window.width);
     hints[4] = static_cast<uint32_t>(window.height);
     hints[17] = kStaticGravity;  // the window stays where asked, whatever the frame adds
-    SetProperty(window.xid, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
-                kSizeHintsLength, hints);
+    SetProperty(window.xid, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, kSizeHintsLength,
+                hints);
 }
 
 static void HandleExpose(const xcb_expose_event_t* event) {
@@ -200,7 +199,9 @@ StdWindow* FindWindowToPaint(HWND filter) {
     return nullptr;
 }
 
-int32_t ClientWidth(const StdWindow& window) { return std::max(window.width - 2 * window.border, 0); }
+int32_t ClientWidth(const StdWindow& window) {
+    return std::max(window.width - 2 * window.border, 0);
+}
 
 int32_t ClientHeight(const StdWindow& window) {
     return std::max(window.height - 2 * window.border, 0);
@@ -223,8 +224,7 @@ void DestroyAllWindows() {
 
 extern "C" {
 
-BOOL WinRegisterClass(HAB hab, const char* className, PFNWP windowProc, ULONG classStyle,
-                      ULONG) {
+BOOL WinRegisterClass(HAB hab, const char* className, PFNWP windowProc, ULONG classStyle, ULONG) {
     if (!IsAnchorBlock(hab) || className == nullptr || *className == '\0' ||
         windowProc == nullptr) {
         return FALSE;
@@ -258,8 +258,8 @@ HWND WinCreateStdWindow(HWND parent, ULONG, ULONG* frameCreateFlags, const char*
     window.border = (flags & FCF_BORDER) != 0 ? 1 : 0;
     // No background: the frame erases and the client paints, so exposures do not flash.
     const uint32_t values[] = {XCB_BACK_PIXMAP_NONE, kWindowEvents};
-    xcb_create_window(display.conn, XCB_COPY_FROM_PARENT, window.xid, display.screen->root, 0, 0,
-                      1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, display.screen->root_visual,
+    xcb_create_window(display.conn, XCB_COPY_FROM_PARENT, window.xid, display.screen->root, 0, 0, 1,
+                      1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, display.screen->root_visual,
                       XCB_CW_BACK_PIXMAP | XCB_CW_EVENT_MASK, values);
     SetWindowProperties(window.xid, className, title != nullptr ? title : "",
                         (flags & FCF_TASKLIST) != 0);
@@ -289,8 +289,8 @@ BOOL WinSetWindowPos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, U
     if ((flags & SWP_MOVE) != 0) {
         // The platform's y is the bottom edge counted upwards from the screen's bottom.
         window->left = Clamp(x, kMinCoordinate, kMaxCoordinate);
-        window->top = Clamp(int64_t{screenHeight} - y - window->height, kMinCoordinate,
-                            kMaxCoordinate);
+        window->top =
+            Clamp(int64_t{screenHeight} - y - window->height, kMinCoordinate, kMaxCoordinate);
     } else if ((flags & SWP_SIZE) != 0) {
         // A new height keeps the bottom edge where it was.
         window->top = Clamp(int64_t{window->top} + oldHeight - window->height, kMinCoordinate,

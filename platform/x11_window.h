@@ -31,15 +31,15 @@ struct StdWindow {
     int32_t border = 0;  // 1 with FCF_BORDER
     int32_t width = 0;   // the frame's outer size
     int32_t height = 0;
-    int32_t left = 0;    // the frame's outer top-left corner in X root coordinates
+    int32_t left = 0;  // the frame's outer top-left corner in X root coordinates
     int32_t top = 0;
     bool shown = false;
-    Region exposed;       // exposures gathered until the last of a series
+    Region exposed;  // exposures gathered until the last of a series
     bool exposurePending = false;
-    Region update;      // the client's part still to be painted
-    HPS paint = 0;      // the presentation space of a paint in progress
+    Region update;              // the client's part still to be painted
+    HPS paint = 0;              // the presentation space of a paint in progress
     bool syncPainting = false;  // a WM_PAINT is being sent to the client now
-    Region paintClip;   // what that paint may touch
+    Region paintClip;           // what that paint may touch
 };
 
 // The window whose frame or client is hwnd, or nullptr. The pointer is good

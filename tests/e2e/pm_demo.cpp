@@ -124,8 +124,8 @@ static void Paint(HWND hwnd) {
 
 static void Key(HWND hwnd, MPARAM mp1, MPARAM mp2) {
     const USHORT flags = SHORT1FROMMP(mp1);
-    Say("WM_CHAR flags=0x%04x repeat=%u scan=%u char=0x%04x vk=0x%04x\n", flags,
-        CHAR3FROMMP(mp1), CHAR4FROMMP(mp1), SHORT1FROMMP(mp2), SHORT2FROMMP(mp2));
+    Say("WM_CHAR flags=0x%04x repeat=%u scan=%u char=0x%04x vk=0x%04x\n", flags, CHAR3FROMMP(mp1),
+        CHAR4FROMMP(mp1), SHORT1FROMMP(mp2), SHORT2FROMMP(mp2));
     if ((flags & KC_KEYUP) == 0 && (flags & KC_CHAR) != 0 && SHORT1FROMMP(mp2) == 'n') {
         state.fills = &options.refills;
         WinInvalidateRect(hwnd, options.partial ? &options.invalidate : nullptr, FALSE);
@@ -138,7 +138,8 @@ static MRESULT DemoWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             Say("WM_CREATE\n");
             if (options.timerMs >= 0) {
                 state.timerStart = std::chrono::steady_clock::now();
-                const ULONG id = WinStartTimer(state.hab, hwnd, 7, static_cast<ULONG>(options.timerMs));
+                const ULONG id =
+                    WinStartTimer(state.hab, hwnd, 7, static_cast<ULONG>(options.timerMs));
                 Say("timer started id=%lu\n", static_cast<unsigned long>(id));
             }
             return 0;
@@ -199,7 +200,8 @@ int main(int argc, char** argv) {
     Say("client %ld %ld %ld %ld\n", static_cast<long>(rect.xLeft), static_cast<long>(rect.yBottom),
         static_cast<long>(rect.xRight), static_cast<long>(rect.yTop));
     if (options.hook) {
-        Say("hook %s\n", WinSetHook(state.hab, NULLHANDLE, HK_INPUT, DemoHook, 0) ? "set" : "failed");
+        Say("hook %s\n",
+            WinSetHook(state.hab, NULLHANDLE, HK_INPUT, DemoHook, 0) ? "set" : "failed");
     }
     Say("ready\n");
 
