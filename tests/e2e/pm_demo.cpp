@@ -3,9 +3,10 @@
 // the input hook and prints each message it gets as a line on standard output.
 //
 //   pm_demo [--class NAME] [--title TEXT] [--pos X Y CX CY] [--sync] [--noborder]
-//           [--erase] [--timer MS] [--hook] [--fill COLOUR L B R T]...
+//           [--erase] [--timer MS] [--hook] [--hook-count] [--fill COLOUR L B R T]...
 //           [--refill COLOUR L B R T]... [--invalidate L B R T]
 //
+// --hook-count installs a hook that only counts; each WM_TIMER then prints the count.
 // The 'n' key switches the paint to the --refill fills and invalidates the
 // --invalidate rectangle (all of the client when not given).
 #include <chrono>
@@ -32,6 +33,7 @@ struct DemoOptions {
     bool erase = false;
     long timerMs = -1;
     bool hook = false;
+    bool hookCount = false;  // count hook calls instead of printing each
     std::vector<Fill> fills;
     std::vector<Fill> refills;
     bool partial = false;
@@ -43,6 +45,7 @@ struct DemoState {
     HWND frame = NULLHANDLE;
     const std::vector<Fill>* fills = nullptr;
     std::chrono::steady_clock::time_point timerStart;
+    unsigned long hookCalls = 0;
 };
 
 static DemoOptions options;
@@ -86,6 +89,9 @@ static bool ReadOptions(int argc, char** argv) {
             options.timerMs = std::atol(argv[++i]);
         } else if (arg == "--hook") {
             options.hook = true;
+        } else if (arg == "--hook-count") {
+            options.hook = true;
+            options.hookCount = true;
         } else if ((arg == "--fill" || arg == "--refill") && left >= 5) {
             const Fill fill{ColourNamed(argv[i + 1]),
                             RECTL{number(i + 2), number(i + 3), number(i + 4), number(i + 5)}};
@@ -104,6 +110,10 @@ static bool ReadOptions(int argc, char** argv) {
 }
 
 static BOOL DemoHook(HAB, QMSG* qmsg, ULONG) {
+    if (options.hookCount) {
+        ++state.hookCalls;
+        return FALSE;
+    }
     Say("hook msg=0x%lx mp1=0x%lx\n", static_cast<unsigned long>(qmsg->msg),
         static_cast<unsigned long>(qmsg->mp1));
     return FALSE;
@@ -148,6 +158,7 @@ static MRESULT DemoWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             Say("WM_TIMER id=%lu us=%lld\n", static_cast<unsigned long>(mp1),
                 static_cast<long long>(
                     std::chrono::duration_cast<std::chrono::microseconds>(since).count()));
+            if (options.hookCount) Say("hook count %lu\n", state.hookCalls);
             return 0;
         }
         case WM_PAINT:
