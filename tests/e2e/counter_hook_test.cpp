@@ -19,6 +19,8 @@ constexpr Millis kCountTimeout{180'000};
 // The hook process reads its input in batches a quarter of a second apart; a count that has not
 // moved for this long has taken everything in.
 constexpr Millis kSteadyFor{1'000};
+// A count that has not moved for this long will not reach what is missing.
+constexpr Millis kGiveUpAfter{15'000};
 constexpr Millis kCountPollInterval{100};
 
 class CounterHookTest : public XvfbTest {
@@ -55,18 +57,19 @@ protected:
         options.env = {DisplayEnv(), "XDG_RUNTIME_DIR=" + runtimeDir};
         Child reader;
         std::string line;
-        bool ok = SpawnChild(&reader, options) &&
-                  ReadLine(&reader, Stream::kOut, &line, kReadyTimeout);
+        bool ok =
+            SpawnChild(&reader, options) && ReadLine(&reader, Stream::kOut, &line, kReadyTimeout);
         ChildEnd end = WaitChild(&reader, kReadyTimeout);
         EndChild(&reader);
         std::from_chars_result parsed =
             std::from_chars(line.data(), line.data() + line.size(), *count);
-        return ok && end.kind == ChildEnd::kExited && end.code == 0 &&
-               parsed.ec == std::errc() && parsed.ptr == line.data() + line.size();
+        return ok && end.kind == ChildEnd::kExited && end.code == 0 && parsed.ec == std::errc() &&
+               parsed.ptr == line.data() + line.size();
     }
 
-    // Reads the count until it is at least `minimum` and has stayed the same for kSteadyFor;
-    // the last count read, or fails the test at the deadline.
+    // Reads the count until it is at least `minimum` and has stayed the same for kSteadyFor,
+    // or has stayed below it for kGiveUpAfter; the last count read. Fails the test if the count
+    // still moves at the deadline.
     uint32_t WaitForSteadyCount(uint32_t minimum) {
         Clock::time_point deadline = Clock::now() + kCountTimeout;
         uint32_t last = 0;
@@ -81,10 +84,13 @@ protected:
             if (!haveLast || count != last) since = Clock::now();
             last = count;
             haveLast = true;
-            if (count >= minimum && Clock::now() - since >= kSteadyFor) return count;
+            Clock::duration steady = Clock::now() - since;
+            if ((count >= minimum && steady >= kSteadyFor) || steady >= kGiveUpAfter) {
+                return count;
+            }
             std::this_thread::sleep_for(kCountPollInterval);
         }
-        ADD_FAILURE() << "the count did not settle at " << minimum << " or more; last " << last;
+        ADD_FAILURE() << "the count did not settle; last " << last;
         return last;
     }
 };
@@ -103,8 +109,7 @@ class CounterTypingTest : public CounterHookTest, public ::testing::WithParamInt
 TEST_P(CounterTypingTest, CountsEveryPressAndRelease) {
     const Typing& typing = GetParam();
     std::vector<std::string> arguments = {"--geometry", "1024x768+0+0"};
-    arguments.insert(arguments.end(), typing.targetArguments.begin(),
-                     typing.targetArguments.end());
+    arguments.insert(arguments.end(), typing.targetArguments.begin(), typing.targetArguments.end());
     ASSERT_NE(StartTargetClient(arguments), nullptr);
     std::string said;
     ASSERT_NE(StartInstaller(&said), nullptr);
@@ -161,10 +166,9 @@ TEST_F(CounterHookTest, ReleasedHookCountsNoMore) {
     Child* first = StartInstaller(&said);
     ASSERT_NE(first, nullptr);
     ASSERT_EQ(said, "installed TRUE");
-    uint32_t window = 0;
-    std::vector<uint32_t> found = FindWindowsByClass(&display, "counter_installer", "");
-    ASSERT_EQ(found.size(), 1u);
-    window = found[0];
+    // The window may reach the server only once the installer's loop runs.
+    uint32_t window = WaitForWindow(&display, "counter_installer", "", kReadyTimeout);
+    ASSERT_NE(window, 0u);
     ASSERT_TRUE(SendCloseRequest(&display, window));
     ASSERT_TRUE(WaitForLine(first, Stream::kOut, "released", kReadyTimeout));
 
@@ -182,19 +186,24 @@ TEST_F(CounterHookTest, InstallerKilledOutrightIsReplaced) {
     Child* first = StartInstaller(&said);
     ASSERT_NE(first, nullptr);
     ASSERT_EQ(said, "installed TRUE");
-    // Typed while the first installer lives: counted.
+    // A second copy shares the first one's hook and keeps the shared state alive after it.
+    ASSERT_NE(StartInstaller(&said), nullptr);
+    ASSERT_EQ(said, "installed TRUE");
     ASSERT_TRUE(TapKeyRepeatedly(&display, KeycodeForName(&display, "k"), 100));
     EXPECT_EQ(WaitForSteadyCount(200), 200u);
 
-    // SIGKILL runs no exit routine: the shared state still says a hook is installed.
+    // SIGKILL runs no exit routine: the shared state still says a hook is installed, but the
+    // hook went with its process.
     ASSERT_TRUE(SignalChild(first, SIGKILL));
     ChildEnd end = WaitChild(first, kReadyTimeout);
     ASSERT_EQ(end.kind, ChildEnd::kSignaled) << DescribeEnd(end);
 
+    // A third copy must install a hook of its own rather than trust the stale state.
     ASSERT_NE(StartInstaller(&said), nullptr);
     ASSERT_EQ(said, "installed TRUE");
     uint32_t before = 0;
     ASSERT_TRUE(ReadCount(&before, true));
+    EXPECT_EQ(before, 200u) << "the count survives while a copy holds it";
     ASSERT_TRUE(TapKeyRepeatedly(&display, KeycodeForName(&display, "k"), 300));
     EXPECT_EQ(WaitForSteadyCount(600), 600u) << "the new installer's hook must count";
 }

@@ -123,9 +123,9 @@ TEST(HarnessNames, KeysymsForNames) {
         std::string_view name;
         uint32_t keysym;
     };
-    const Case cases[] = {{"a", 0x61}, {"Q", 0x51}, {"7", 0x37},          {"Up", 0xFF52},
-                          {"Left", 0xFF51}, {"space", 0x20}, {"Return", 0xFF0D},
-                          {"", 0},     {"NoSuchKey", 0},     {"\x01", 0}};
+    const Case cases[] = {{"a", 0x61},      {"Q", 0x51},     {"7", 0x37},        {"Up", 0xFF52},
+                          {"Left", 0xFF51}, {"space", 0x20}, {"Return", 0xFF0D}, {"", 0},
+                          {"NoSuchKey", 0}, {"\x01", 0}};
     for (const Case& c : cases) EXPECT_EQ(KeysymForName(c.name), c.keysym) << c.name;
 }
 
@@ -258,9 +258,11 @@ TEST(HarnessWav, RejectsWhatIsNotPcm16) {
         {"empty", ""},
         {"not riff", std::string("RIFX\0\0\0\0WAVE", 12)},
         {"no data chunk", std::string("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x80\xbb\0\0"
-                                      "\0\x77\x01\0\x02\0\x10\0", 36)},
+                                      "\0\x77\x01\0\x02\0\x10\0",
+                                      36)},
         {"8-bit", std::string("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x80\xbb\0\0"
-                              "\x80\xbb\0\0\x01\0\x08\0data\0\0\0\0", 44)},
+                              "\x80\xbb\0\0\x01\0\x08\0data\0\0\0\0",
+                              44)},
     };
     for (const Case& c : cases) {
         std::string path = dir + "/case.wav";

@@ -52,17 +52,19 @@ static uint16_t Le16(const std::string& bytes, size_t at) {
 bool WriteAlsaCaptureConfig(const std::string& dir, AlsaCapture* capture) {
     capture->configPath = dir + "/capture.conf";
     capture->wavPath = dir + "/out.wav";
-    return WriteText(capture->configPath,
-                     "pcm.nullsink {\n"
-                     "    type null\n"
-                     "}\n"
-                     "pcm.!default {\n"
-                     "    type file\n"
-                     "    slave.pcm \"nullsink\"\n"
-                     "    file \"" + capture->wavPath + "\"\n"
-                     "    format \"wav\"\n"
-                     "    truncate false\n"
-                     "}\n");
+    std::string text =
+        "pcm.nullsink {\n"
+        "    type null\n"
+        "}\n"
+        "pcm.!default {\n"
+        "    type file\n"
+        "    slave.pcm \"nullsink\"\n";
+    text += "    file \"" + capture->wavPath + "\"\n";
+    text +=
+        "    format \"wav\"\n"
+        "    truncate false\n"
+        "}\n";
+    return WriteText(capture->configPath, text);
 }
 
 bool WriteAlsaNoDeviceConfig(const std::string& dir, std::string* configPath) {

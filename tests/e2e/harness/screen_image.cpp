@@ -30,8 +30,8 @@ static const xcb_visualtype_t* FindVisual(XDisplay* display, uint32_t visualId) 
 
 static const xcb_format_t* FindFormat(XDisplay* display, uint8_t depth) {
     const xcb_setup_t* setup = xcb_get_setup(display->conn);
-    for (xcb_format_iterator_t format = xcb_setup_pixmap_formats_iterator(setup);
-         format.rem > 0; xcb_format_next(&format)) {
+    for (xcb_format_iterator_t format = xcb_setup_pixmap_formats_iterator(setup); format.rem > 0;
+         xcb_format_next(&format)) {
         if (format.data->depth == depth) return format.data;
     }
     return nullptr;
@@ -51,9 +51,9 @@ bool GrabImage(XDisplay* display, uint32_t drawable, int x, int y, int width, in
     if (width <= 0 || height <= 0 || width > 0x7FFF || height > 0x7FFF) return false;
     xcb_get_image_reply_t* reply = xcb_get_image_reply(
         display->conn,
-        xcb_get_image(display->conn, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable,
-                      static_cast<int16_t>(x), static_cast<int16_t>(y),
-                      static_cast<uint16_t>(width), static_cast<uint16_t>(height), ~0u),
+        xcb_get_image(display->conn, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, static_cast<int16_t>(x),
+                      static_cast<int16_t>(y), static_cast<uint16_t>(width),
+                      static_cast<uint16_t>(height), ~0u),
         nullptr);
     if (reply == nullptr) return false;
     const xcb_visualtype_t* visual = FindVisual(display, reply->visual);
@@ -83,8 +83,7 @@ bool GrabImage(XDisplay* display, uint32_t drawable, int x, int y, int width, in
                     }
                     image->pixels[row * static_cast<size_t>(width) + col] =
                         Channel(value, visual->red_mask) << 16 |
-                        Channel(value, visual->green_mask) << 8 |
-                        Channel(value, visual->blue_mask);
+                        Channel(value, visual->green_mask) << 8 | Channel(value, visual->blue_mask);
                 }
             }
         }
@@ -100,8 +99,8 @@ bool GrabScreen(XDisplay* display, Image* image) {
 
 uint32_t PixelAt(const Image& image, int x, int y) {
     if (x < 0 || y < 0 || x >= image.width || y >= image.height) return 0xFFFFFFFF;
-    return image.pixels[static_cast<size_t>(y) * static_cast<size_t>(image.width) +
-                        static_cast<size_t>(x)];
+    return image
+        .pixels[static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)];
 }
 
 long CountPixels(const Image& image, int x, int y, int width, int height, uint32_t rgb) {

@@ -40,13 +40,19 @@ static bool ParseNumber(std::string_view* text, T* value, int base = 10) {
     return true;
 }
 
+static bool Skip(std::string_view* text, char c) {
+    if (!text->starts_with(c)) return false;
+    text->remove_prefix(1);
+    return true;
+}
+
 // WxH+X+Y with plain non-negative numbers.
 static bool ParseGeometry(std::string_view text) {
-    return ParseNumber(&text, &options.width) && text.starts_with('x') &&
-           (text.remove_prefix(1), ParseNumber(&text, &options.height)) &&
-           text.starts_with('+') && (text.remove_prefix(1), ParseNumber(&text, &options.x)) &&
-           text.starts_with('+') && (text.remove_prefix(1), ParseNumber(&text, &options.y)) &&
-           text.empty() && options.width > 0 && options.height > 0 && options.width < 0x8000 &&
+    bool ok = ParseNumber(&text, &options.width) && Skip(&text, 'x') &&
+              ParseNumber(&text, &options.height) && Skip(&text, '+') &&
+              ParseNumber(&text, &options.x) && Skip(&text, '+') &&
+              ParseNumber(&text, &options.y) && text.empty();
+    return ok && options.width > 0 && options.height > 0 && options.width < 0x8000 &&
            options.height < 0x8000 && options.x < 0x8000 && options.y < 0x8000;
 }
 
@@ -106,8 +112,7 @@ static bool HasFocus(xcb_connection_t* c, xcb_window_t window) {
 static bool GrabKeyboard(xcb_connection_t* c, xcb_window_t window) {
     xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(
         c,
-        xcb_grab_keyboard(c, 0, window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
-                          XCB_GRAB_MODE_ASYNC),
+        xcb_grab_keyboard(c, 0, window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
         nullptr);
     bool ok = reply != nullptr && reply->status == XCB_GRAB_STATUS_SUCCESS;
     free(reply);
@@ -168,8 +173,8 @@ int main(int argc, char** argv) {
                       XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
                         sizeof kWmClass, kWmClass);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-                        6, "target");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 6,
+                        "target");
     xcb_map_window(c, window);
     xcb_flush(c);
 

@@ -1,4 +1,5 @@
-// Private temporary directories for one test, made with mkdtemp and removed with everything in them.
+// Private temporary directories for one test, made with mkdtemp and removed with everything in
+// them.
 #include "temp_dir.h"
 
 #include <fcntl.h>     // for AT_REMOVEDIR, AT_SYMLINK_NOFOLLOW

@@ -1,4 +1,5 @@
-// Private temporary directories for one test, made with mkdtemp and removed with everything in them.
+// Private temporary directories for one test, made with mkdtemp and removed with everything in
+// them.
 #pragma once
 
 #include <string>

@@ -2,8 +2,8 @@
 // where they are and what their properties say.
 #include "x_display.h"
 
-#include <stdlib.h>     // for free
-#include <string.h>     // for memcpy
+#include <stdlib.h>  // for free
+#include <string.h>  // for memcpy
 #include <xcb/xcb.h>
 #include <xcb/xproto.h>
 
@@ -30,8 +30,7 @@ static bool ClassMatches(const std::string& wmClass, std::string_view instance,
 }
 
 static void CollectByClass(XDisplay* display, uint32_t window, std::string_view instance,
-                           std::string_view className, int depth,
-                           std::vector<uint32_t>* found) {
+                           std::string_view className, int depth, std::vector<uint32_t>* found) {
     std::string wmClass;
     if (window != display->root && GetProperty(display, window, "WM_CLASS", &wmClass) &&
         ClassMatches(wmClass, instance, className)) {
@@ -77,8 +76,8 @@ void DisconnectDisplay(XDisplay* display) {
 }
 
 bool SyncDisplay(XDisplay* display) {
-    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(
-        display->conn, xcb_get_input_focus(display->conn), nullptr);
+    xcb_get_input_focus_reply_t* reply =
+        xcb_get_input_focus_reply(display->conn, xcb_get_input_focus(display->conn), nullptr);
     free(reply);
     return reply != nullptr;
 }
@@ -97,6 +96,17 @@ bool IsViewable(XDisplay* display, uint32_t window) {
     bool viewable = attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     free(attributes);
     return viewable;
+}
+
+uint32_t WaitForWindow(XDisplay* display, std::string_view instance, std::string_view className,
+                       Millis timeout) {
+    Clock::time_point deadline = Clock::now() + timeout;
+    while (true) {
+        std::vector<uint32_t> found = FindWindowsByClass(display, instance, className);
+        if (!found.empty()) return found[0];
+        if (Clock::now() >= deadline || xcb_connection_has_error(display->conn)) return 0;
+        std::this_thread::sleep_for(kPollInterval);
+    }
 }
 
 uint32_t WaitForMappedWindow(XDisplay* display, std::string_view instance,
@@ -158,8 +168,7 @@ static bool ReadProperty(XDisplay* display, uint32_t window, std::string_view na
     if (atom == 0) return false;
     xcb_get_property_reply_t* reply = xcb_get_property_reply(
         display->conn,
-        xcb_get_property(display->conn, 0, window, atom, XCB_GET_PROPERTY_TYPE_ANY, 0,
-                         1u << 24),
+        xcb_get_property(display->conn, 0, window, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1u << 24),
         nullptr);
     bool ok = reply != nullptr && reply->type != XCB_ATOM_NONE;
     if (ok) {
@@ -176,8 +185,7 @@ bool GetProperty(XDisplay* display, uint32_t window, std::string_view name, std:
     return ReadProperty(display, window, name, bytes, nullptr);
 }
 
-bool GetTextProperty(XDisplay* display, uint32_t window, std::string_view name,
-                     std::string* text) {
+bool GetTextProperty(XDisplay* display, uint32_t window, std::string_view name, std::string* text) {
     uint8_t format = 0;
     return ReadProperty(display, window, name, text, &format) && format == 8;
 }
@@ -194,16 +202,15 @@ bool GetCardinalsProperty(XDisplay* display, uint32_t window, std::string_view n
 }
 
 uint32_t QueryInputFocus(XDisplay* display) {
-    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(
-        display->conn, xcb_get_input_focus(display->conn), nullptr);
+    xcb_get_input_focus_reply_t* reply =
+        xcb_get_input_focus_reply(display->conn, xcb_get_input_focus(display->conn), nullptr);
     uint32_t focus = reply != nullptr ? reply->focus : 0;
     free(reply);
     return focus;
 }
 
 bool FocusWindow(XDisplay* display, uint32_t window) {
-    xcb_set_input_focus(display->conn, XCB_INPUT_FOCUS_POINTER_ROOT, window,
-                        XCB_CURRENT_TIME);
+    xcb_set_input_focus(display->conn, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
     return QueryInputFocus(display) == window;
 }
 

@@ -14,7 +14,7 @@ struct xcb_connection_t;
 struct XDisplay {
     xcb_connection_t* conn = nullptr;
     uint32_t root = 0;
-    int width = 0;   // the screen's size in pixels
+    int width = 0;  // the screen's size in pixels
     int height = 0;
     uint8_t rootDepth = 0;
     uint32_t rootVisual = 0;
@@ -47,7 +47,11 @@ bool SyncDisplay(XDisplay* display);
 std::vector<uint32_t> FindWindowsByClass(XDisplay* display, std::string_view instance,
                                          std::string_view className);
 
-// Waits until exactly one such window exists and is viewable; its id, or 0 at the deadline.
+// Waits until such a window exists, mapped or not; the first one's id, or 0 at the deadline.
+uint32_t WaitForWindow(XDisplay* display, std::string_view instance, std::string_view className,
+                       Millis timeout);
+
+// Waits until such a window exists and is viewable; its id, or 0 at the deadline.
 uint32_t WaitForMappedWindow(XDisplay* display, std::string_view instance,
                              std::string_view className, Millis timeout);
 
@@ -65,8 +69,7 @@ uint32_t InternAtom(XDisplay* display, std::string_view name);
 bool GetProperty(XDisplay* display, uint32_t window, std::string_view name, std::string* bytes);
 
 // A text property (STRING or UTF8_STRING), such as WM_NAME or _NET_WM_NAME.
-bool GetTextProperty(XDisplay* display, uint32_t window, std::string_view name,
-                     std::string* text);
+bool GetTextProperty(XDisplay* display, uint32_t window, std::string_view name, std::string* text);
 
 // A property of 32-bit items (CARDINAL, WINDOW, ATOM), such as _NET_CLIENT_LIST.
 bool GetCardinalsProperty(XDisplay* display, uint32_t window, std::string_view name,

@@ -33,7 +33,8 @@ static bool ReadDisplayNumber(int fd, int* number) {
         if (n <= 0) return false;  // the server ended before it was ready
         text.append(buffer, static_cast<size_t>(n));
     }
-    std::from_chars_result result = std::from_chars(text.data(), text.data() + text.size(), *number);
+    std::from_chars_result result =
+        std::from_chars(text.data(), text.data() + text.size(), *number);
     return result.ec == std::errc() && *result.ptr == '\n' && *number >= 0;
 }
 
@@ -79,8 +80,8 @@ bool StartXvfb(XServer* server, int width, int height) {
     if (pipe2(displayPipe, O_CLOEXEC) != 0) return false;
     std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     SpawnOptions options;
-    options.argv = {"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp",
-                    "-noreset"};
+    options.argv = {"Xvfb", "-displayfd", "3",   "-screen", "0",
+                    screen, "-nolisten",  "tcp", "-noreset"};
     options.captureOutput = false;
     options.passFd = displayPipe[1];
     bool spawned = SpawnChild(&server->process, options);

@@ -15,9 +15,9 @@ struct NamedKeysym {
 };
 
 constexpr NamedKeysym kNamedKeysyms[] = {
-    {"space", 0x0020},     {"BackSpace", 0xFF08}, {"Tab", 0xFF09},       {"Return", 0xFF0D},
-    {"Escape", 0xFF1B},    {"Left", 0xFF51},      {"Up", 0xFF52},        {"Right", 0xFF53},
-    {"Down", 0xFF54},      {"Shift_L", 0xFFE1},   {"Control_L", 0xFFE3}, {"Alt_L", 0xFFE9},
+    {"space", 0x0020},  {"BackSpace", 0xFF08}, {"Tab", 0xFF09},       {"Return", 0xFF0D},
+    {"Escape", 0xFF1B}, {"Left", 0xFF51},      {"Up", 0xFF52},        {"Right", 0xFF53},
+    {"Down", 0xFF54},   {"Shift_L", 0xFFE1},   {"Control_L", 0xFFE3}, {"Alt_L", 0xFFE9},
 };
 
 static void Fake(XDisplay* display, uint8_t type, uint8_t detail) {
@@ -28,8 +28,7 @@ static bool SentAndSynced(XDisplay* display) {
     return SyncDisplay(display) && !xcb_connection_has_error(display->conn);
 }
 
-static bool RepeatPairs(XDisplay* display, uint8_t down, uint8_t up, uint8_t detail,
-                        long count) {
+static bool RepeatPairs(XDisplay* display, uint8_t down, uint8_t up, uint8_t detail, long count) {
     for (long i = 0; i < count; ++i) {
         Fake(display, down, detail);
         Fake(display, up, detail);
