@@ -132,25 +132,30 @@ void ExposeWindow(HWND frame) {
     if (window == nullptr) return;
     const Region exposed = window->exposed;
     window->exposed = Region{};
-    window->exposurePending = false;
     PaintBorder(*window);
     const HWND client = window->client;
-    if (client == NULLHANDLE || RegionEmpty(exposed) || window->paint != 0) return;
+    if (client == NULLHANDLE || RegionEmpty(exposed)) return;
 
     // The client may paint the background itself through the presentation
-    // space in mp1 (the exposed bounds in mp2), or answer TRUE to have it erased.
-    const HPS hps = nextPaint++;
-    window->paint = hps;
-    window->paintClip = exposed;
-    RECTL bounds = RectOfBox(*window, Bounds(exposed));
-    const MRESULT erase =
-        WinSendMsg(client, WM_ERASEBACKGROUND, hps, reinterpret_cast<MPARAM>(&bounds));
-    window = FindWindow(client);
-    if (window == nullptr || window->paint != hps) return;
-    window->paint = 0;
-    window->paintClip = Region{};
-    if (erase != 0) {
-        FillClipped(*window, exposed, WholeClient(*window), display.gc[kSlotBackground]);
+    // space in mp1 (the exposed bounds in mp2), or answer TRUE to have it
+    // erased. While it is painting already, the exposed part just waits for
+    // its next WM_PAINT.
+    if (window->paint == 0) {
+        const HPS hps = nextPaint++;
+        window->paint = hps;
+        window->paintClip = exposed;
+        RECTL bounds = RectOfBox(*window, Bounds(exposed));
+        const MRESULT erase =
+            WinSendMsg(client, WM_ERASEBACKGROUND, hps, reinterpret_cast<MPARAM>(&bounds));
+        window = FindWindow(client);
+        if (window == nullptr) return;
+        if (window->paint == hps) {
+            window->paint = 0;
+            window->paintClip = Region{};
+        }
+        if (erase != 0) {
+            FillClipped(*window, exposed, WholeClient(*window), display.gc[kSlotBackground]);
+        }
     }
     for (int i = 0; i < exposed.count; ++i) AddToRegion(window->update, exposed.boxes[i]);
     SyncPaint(client);

@@ -110,7 +110,6 @@ static void HandleExpose(const xcb_expose_event_t* event) {
                       std::min(box.x1, ClientWidth(*window)),
                       std::min(box.y1, ClientHeight(*window))};
     AddToRegion(window->exposed, clipped);
-    window->exposurePending = true;
     if (event->count == 0) ExposeWindow(window->frame);
 }
 

@@ -35,7 +35,6 @@ struct StdWindow {
     int32_t top = 0;
     bool shown = false;
     Region exposed;  // exposures gathered until the last of a series
-    bool exposurePending = false;
     Region update;              // the client's part still to be painted
     HPS paint = 0;              // the presentation space of a paint in progress
     bool syncPainting = false;  // a WM_PAINT is being sent to the client now
