@@ -35,14 +35,23 @@ protected:
         ASSERT_EQ(mkdir(runtimeDir.c_str(), 0700), 0);
     }
 
-    // Starts a process that installs the hook and waits for its answer from BusyBarInit.
-    Child* StartInstaller(std::string* said) {
+    // The target client over the whole screen, so that every click lands in it.
+    bool StartFullScreenTarget(std::vector<std::string> arguments = {}) {
+        arguments.insert(arguments.begin(), {"--geometry", "1024x768+0+0"});
+        return StartTargetClient(arguments) != nullptr;
+    }
+
+    // Starts a process that installs the hook and waits until its BusyBarInit has returned
+    // TRUE; null (with a failure recorded) otherwise.
+    Child* StartInstaller() {
         SpawnOptions options;
         options.argv = {COUNTER_INSTALLER_PATH};
         options.env = {"XDG_RUNTIME_DIR=" + runtimeDir};
         Child* installer = Spawn(options);
-        if (installer == nullptr || !ReadLine(installer, Stream::kOut, said, kReadyTimeout)) {
-            ADD_FAILURE() << "the installer did not answer; stderr:\n"
+        std::string said;
+        if (installer == nullptr || !ReadLine(installer, Stream::kOut, &said, kReadyTimeout) ||
+            said != "installed TRUE") {
+            ADD_FAILURE() << "the installer said \"" << said << "\"; stderr:\n"
                           << (installer ? LinesSoFar(*installer, Stream::kErr) : "");
             return nullptr;
         }
@@ -108,12 +117,8 @@ class CounterTypingTest : public CounterHookTest, public ::testing::WithParamInt
 
 TEST_P(CounterTypingTest, CountsEveryPressAndRelease) {
     const Typing& typing = GetParam();
-    std::vector<std::string> arguments = {"--geometry", "1024x768+0+0"};
-    arguments.insert(arguments.end(), typing.targetArguments.begin(), typing.targetArguments.end());
-    ASSERT_NE(StartTargetClient(arguments), nullptr);
-    std::string said;
-    ASSERT_NE(StartInstaller(&said), nullptr);
-    ASSERT_EQ(said, "installed TRUE");
+    ASSERT_TRUE(StartFullScreenTarget(typing.targetArguments));
+    ASSERT_NE(StartInstaller(), nullptr);
     uint32_t before = 1;
     ASSERT_TRUE(ReadCount(&before));
     EXPECT_EQ(before, 0u) << "the counter starts at zero";
@@ -136,10 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Typing>& param) { return param.param.name; });
 
 TEST_F(CounterHookTest, MotionAndWheelCountNothing) {
-    ASSERT_NE(StartTargetClient({"--geometry", "1024x768+0+0"}), nullptr);
-    std::string said;
-    ASSERT_NE(StartInstaller(&said), nullptr);
-    ASSERT_EQ(said, "installed TRUE");
+    ASSERT_TRUE(StartFullScreenTarget());
+    ASSERT_NE(StartInstaller(), nullptr);
     for (int i = 0; i < 100; ++i) ASSERT_TRUE(MovePointerBy(&display, i % 2 ? 7 : -7, 3));
     // Wheel up, down, left and right.
     for (uint8_t button : {4, 5, 6, 7}) ASSERT_TRUE(ClickButtonRepeatedly(&display, button, 50));
@@ -149,23 +152,18 @@ TEST_F(CounterHookTest, MotionAndWheelCountNothing) {
 }
 
 TEST_F(CounterHookTest, SecondInstallerSharesTheHookAndTheCount) {
-    ASSERT_NE(StartTargetClient({"--geometry", "1024x768+0+0"}), nullptr);
-    std::string said;
-    ASSERT_NE(StartInstaller(&said), nullptr);
-    ASSERT_EQ(said, "installed TRUE");
-    ASSERT_NE(StartInstaller(&said), nullptr);
-    ASSERT_EQ(said, "installed TRUE");
+    ASSERT_TRUE(StartFullScreenTarget());
+    ASSERT_NE(StartInstaller(), nullptr);
+    ASSERT_NE(StartInstaller(), nullptr);
     ASSERT_TRUE(TapKeyRepeatedly(&display, KeycodeForName(&display, "s"), 500));
     // Counted once, not once per installer.
     EXPECT_EQ(WaitForSteadyCount(1000), 1000u);
 }
 
 TEST_F(CounterHookTest, ReleasedHookCountsNoMore) {
-    ASSERT_NE(StartTargetClient({"--geometry", "1024x768+0+0"}), nullptr);
-    std::string said;
-    Child* first = StartInstaller(&said);
+    ASSERT_TRUE(StartFullScreenTarget());
+    Child* first = StartInstaller();
     ASSERT_NE(first, nullptr);
-    ASSERT_EQ(said, "installed TRUE");
     // The window may reach the server only once the installer's loop runs.
     uint32_t window = WaitForWindow(&display, "counter_installer", "", kReadyTimeout);
     ASSERT_NE(window, 0u);
@@ -174,21 +172,17 @@ TEST_F(CounterHookTest, ReleasedHookCountsNoMore) {
 
     // A new installer finds no hook installed and installs its own; were the first one still
     // counting, every event would count twice.
-    ASSERT_NE(StartInstaller(&said), nullptr);
-    ASSERT_EQ(said, "installed TRUE");
+    ASSERT_NE(StartInstaller(), nullptr);
     ASSERT_TRUE(TapKeyRepeatedly(&display, KeycodeForName(&display, "r"), 500));
     EXPECT_EQ(WaitForSteadyCount(1000), 1000u);
 }
 
 TEST_F(CounterHookTest, InstallerKilledOutrightIsReplaced) {
-    ASSERT_NE(StartTargetClient({"--geometry", "1024x768+0+0"}), nullptr);
-    std::string said;
-    Child* first = StartInstaller(&said);
+    ASSERT_TRUE(StartFullScreenTarget());
+    Child* first = StartInstaller();
     ASSERT_NE(first, nullptr);
-    ASSERT_EQ(said, "installed TRUE");
     // A second copy shares the first one's hook and keeps the shared state alive after it.
-    ASSERT_NE(StartInstaller(&said), nullptr);
-    ASSERT_EQ(said, "installed TRUE");
+    ASSERT_NE(StartInstaller(), nullptr);
     ASSERT_TRUE(TapKeyRepeatedly(&display, KeycodeForName(&display, "k"), 100));
     EXPECT_EQ(WaitForSteadyCount(200), 200u);
 
@@ -199,8 +193,7 @@ TEST_F(CounterHookTest, InstallerKilledOutrightIsReplaced) {
     ASSERT_EQ(end.kind, ChildEnd::kSignaled) << DescribeEnd(end);
 
     // A third copy must install a hook of its own rather than trust the stale state.
-    ASSERT_NE(StartInstaller(&said), nullptr);
-    ASSERT_EQ(said, "installed TRUE");
+    ASSERT_NE(StartInstaller(), nullptr);
     uint32_t before = 0;
     ASSERT_TRUE(ReadCount(&before, true));
     EXPECT_EQ(before, 200u) << "the count survives while a copy holds it";

@@ -247,22 +247,43 @@ TEST_F(HarnessSound, NoDeviceConfigMakesOpenFail) {
     EXPECT_EQ(said, "open failed");
 }
 
-TEST(HarnessWav, RejectsWhatIsNotPcm16) {
+// A little-endian field of `bytes` bytes.
+static std::string Le(uint32_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return out;
+}
+
+// A WAV file at 48 kHz whose data chunk claims `dataSize` bytes and holds `payload`.
+static std::string WavBytes(uint16_t channels, uint16_t bits, uint32_t dataSize,
+                            const std::string& payload) {
+    std::string fmt = Le(1, 2) + Le(channels, 2) + Le(48000, 4) +
+                      Le(48000u * channels * bits / 8, 4) + Le(channels * bits / 8u, 2) +
+                      Le(bits, 2);
+    std::string body = "WAVEfmt " + Le(16, 4) + fmt + "data" + Le(dataSize, 4) + payload;
+    return "RIFF" + Le(static_cast<uint32_t>(body.size()), 4) + body;
+}
+
+TEST(HarnessWav, ReadsPcm16AndNothingElse) {
     std::string dir = MakeTempDir();
     ASSERT_FALSE(dir.empty());
+    // Samples 1, -2, 3 (and for stereo a second channel of 100s).
+    std::string mono = Le(1, 2) + Le(0xFFFE, 2) + Le(3, 2);
+    std::string stereo = Le(1, 2) + Le(100, 2) + Le(0xFFFE, 2) + Le(100, 2) + Le(3, 2) + Le(100, 2);
     struct Case {
         const char* name;
         std::string bytes;
+        bool ok;
     };
     const Case cases[] = {
-        {"empty", ""},
-        {"not riff", std::string("RIFX\0\0\0\0WAVE", 12)},
-        {"no data chunk", std::string("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x80\xbb\0\0"
-                                      "\0\x77\x01\0\x02\0\x10\0",
-                                      36)},
-        {"8-bit", std::string("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x80\xbb\0\0"
-                              "\x80\xbb\0\0\x01\0\x08\0data\0\0\0\0",
-                              44)},
+        {"mono", WavBytes(1, 16, 6, mono), true},
+        {"stereo: the first channel", WavBytes(2, 16, 12, stereo), true},
+        // A writer that ended before it wrote the lengths, with a stray byte at the end.
+        {"data length past the end", WavBytes(1, 16, 0xFFFFFFFF, mono + "x"), true},
+        {"empty", "", false},
+        {"not RIFF", "RIFX" + WavBytes(1, 16, 6, mono).substr(4), false},
+        {"8-bit", WavBytes(1, 8, 3, "abc"), false},
+        {"no data chunk", WavBytes(1, 16, 6, mono).substr(0, 36), false},
     };
     for (const Case& c : cases) {
         std::string path = dir + "/case.wav";
@@ -271,7 +292,10 @@ TEST(HarnessWav, RejectsWhatIsNotPcm16) {
         fwrite(c.bytes.data(), 1, c.bytes.size(), file);
         fclose(file);
         WavData wav;
-        EXPECT_FALSE(ReadWav(path, &wav)) << c.name;
+        ASSERT_EQ(ReadWav(path, &wav), c.ok) << c.name;
+        if (!c.ok) continue;
+        EXPECT_EQ(wav.sampleRate, 48000u) << c.name;
+        EXPECT_EQ(wav.samples, (std::vector<int16_t>{1, -2, 3})) << c.name;
     }
     EXPECT_TRUE(RemoveTempDir(dir));
 }

@@ -28,6 +28,11 @@ static bool SentAndSynced(XDisplay* display) {
     return SyncDisplay(display) && !xcb_connection_has_error(display->conn);
 }
 
+static bool FakeOne(XDisplay* display, uint8_t type, uint8_t detail) {
+    Fake(display, type, detail);
+    return SentAndSynced(display);
+}
+
 static bool RepeatPairs(XDisplay* display, uint8_t down, uint8_t up, uint8_t detail, long count) {
     for (long i = 0; i < count; ++i) {
         Fake(display, down, detail);
@@ -88,13 +93,11 @@ uint8_t KeycodeForName(XDisplay* display, std::string_view name) {
 }
 
 bool PressKey(XDisplay* display, uint8_t keycode) {
-    Fake(display, XCB_KEY_PRESS, keycode);
-    return SentAndSynced(display);
+    return FakeOne(display, XCB_KEY_PRESS, keycode);
 }
 
 bool ReleaseKey(XDisplay* display, uint8_t keycode) {
-    Fake(display, XCB_KEY_RELEASE, keycode);
-    return SentAndSynced(display);
+    return FakeOne(display, XCB_KEY_RELEASE, keycode);
 }
 
 bool TapKey(XDisplay* display, uint8_t keycode) {
@@ -107,13 +110,11 @@ bool TapKeyNamed(XDisplay* display, std::string_view name) {
 }
 
 bool PressButton(XDisplay* display, uint8_t button) {
-    Fake(display, XCB_BUTTON_PRESS, button);
-    return SentAndSynced(display);
+    return FakeOne(display, XCB_BUTTON_PRESS, button);
 }
 
 bool ReleaseButton(XDisplay* display, uint8_t button) {
-    Fake(display, XCB_BUTTON_RELEASE, button);
-    return SentAndSynced(display);
+    return FakeOne(display, XCB_BUTTON_RELEASE, button);
 }
 
 bool ClickButton(XDisplay* display, uint8_t button) {
