@@ -1,0 +1,90 @@
+// The real busybar on an end-to-end test's private Xvfb: start copies of it with a private
+// runtime directory, wait for their placement lines and their windows, read the bar back as
+// pixels and look at the shared counter they use.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "screen_image.h"
+#include "xvfb_fixture.h"
+
+// Long enough for a start or an end under a sanitizer on a busy machine.
+constexpr Millis kBusybarTimeout{20'000};
+// Long enough for a bar to move through several periods of one second.
+constexpr Millis kBarTimeout{60'000};
+
+// Where the program was built (libbusyhook.so lies beside it).
+std::string BusybarPath();
+
+// The status busybar ends with on every end it controls.
+constexpr int kBusybarExitStatus = 90;
+
+// One running copy.
+struct BusybarSession {
+    Child* process = nullptr;  // ended (by pid) and reaped by the fixture at the end of the test
+    uint32_t window = 0;       // its top-level X window: the frame, border included
+    std::string sizeLine;      // "Window size is ..." as written
+    std::string placeLine;     // "Window to be created at: ..." as written
+};
+
+// What the shared counter object holds (its layout is counterlib/counter_state.h).
+struct CounterView {
+    uint32_t hookInstalled = 0;
+    uint32_t eventCount = 0;
+};
+
+// The bar as the pixels show it.
+struct BarReading {
+    uint32_t colour = kRgbWhite;  // the bar's colour; white when there is no bar
+    int length = 0;               // pixels from the low edge along the growth axis
+    bool clean = false;  // exactly `length` lines of `colour` across the whole width, white after
+};
+
+// Measures the bar in a client image (border excluded): from the bottom row upwards for a
+// vertical meter, from the left column rightwards for a horizontal one.
+BarReading ReadBar(const Image& client, bool horizontal);
+
+// The bar's length in pixels for a value, as the meter computes it: extent × value / maximum.
+int BarLength(int extent, int value, int maxValue);
+
+class BusybarTest : public XvfbTest {
+protected:
+    // A private XDG_RUNTIME_DIR (mode 0700) shared by every copy the test starts, so the copies
+    // share one counter that no other test sees.
+    std::string runtimeDir;
+
+    void SetUp() override;
+
+    // Starts busybar with these arguments and extra "NAME=value" environment entries, without
+    // waiting for anything. Null (failure recorded) if it could not be started.
+    Child* SpawnBusybar(const std::vector<std::string>& arguments,
+                        const std::vector<std::string>& env = {});
+
+    // Starts busybar and waits for its two placement lines on standard error and for a busybar
+    // window that was not there before to be viewable. False (failure recorded) if it did not
+    // get that far; session->process is set whenever the process started.
+    bool StartBusybar(BusybarSession* session, const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& env = {});
+
+    // The client area as the screen shows it: the window inside its one-pixel border.
+    bool GrabClient(const BusybarSession& session, Image* client);
+
+    // Grabs the client every 50 ms until `done` holds or the time is up; `between`, if given,
+    // runs before each grab (to type, say). The last image goes to *client either way.
+    bool WaitForClient(const BusybarSession& session, const std::function<bool(const Image&)>& done,
+                       Image* client, Millis timeout = kBarTimeout,
+                       const std::function<void()>& between = {});
+
+    // Reads the counter object of the test's display in runtimeDir. False while it does not exist.
+    bool ReadCounter(CounterView* view);
+
+    // Waits until the counter's hookInstalled flag is set (or clear).
+    bool WaitForHookFlag(bool installed, Millis timeout = kBusybarTimeout);
+
+    // Waits for the process to end and reaps it; kRunning at the deadline.
+    ChildEnd WaitForEnd(BusybarSession* session, Millis timeout = kBusybarTimeout);
+};
