@@ -158,8 +158,11 @@ bool SpawnChild(Child* child, const SpawnOptions& options) {
     int outPipe[2] = {-1, -1};
     int errPipe[2] = {-1, -1};
     int devNullIn = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    int devNullOut = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    bool ok = devNullIn >= 0 && devNullOut >= 0;
+    int uncaptured =
+        options.outputFile.empty()
+            ? open("/dev/null", O_WRONLY | O_CLOEXEC)
+            : open(options.outputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    bool ok = devNullIn >= 0 && uncaptured >= 0;
     if (ok && options.captureOutput) {
         ok = pipe2(outPipe, O_CLOEXEC) == 0 && pipe2(errPipe, O_CLOEXEC) == 0;
     }
@@ -175,8 +178,8 @@ bool SpawnChild(Child* child, const SpawnOptions& options) {
         action.sa_handler = SIG_IGN;
         for (int sig : options.ignoredSignals) sigaction(sig, &action, nullptr);
         dup2(devNullIn, 0);
-        dup2(options.captureOutput ? outPipe[1] : devNullOut, 1);
-        dup2(options.captureOutput ? errPipe[1] : devNullOut, 2);
+        dup2(options.captureOutput ? outPipe[1] : uncaptured, 1);
+        dup2(options.captureOutput ? errPipe[1] : uncaptured, 2);
         if (options.passFd == 3) {
             fcntl(3, F_SETFD, 0);
         } else if (options.passFd >= 0) {
@@ -186,7 +189,7 @@ bool SpawnChild(Child* child, const SpawnOptions& options) {
         _exit(127);
     }
     CloseFd(&devNullIn);
-    CloseFd(&devNullOut);
+    CloseFd(&uncaptured);
     CloseFd(&outPipe[1]);
     CloseFd(&errPipe[1]);
     if (pid < 0) {

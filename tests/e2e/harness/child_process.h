@@ -25,7 +25,8 @@ struct ChildPipe {
 struct SpawnOptions {
     std::vector<std::string> argv;  // argv[0] is the program: a path, or a name looked up in PATH
     std::vector<std::string> env;   // "NAME=value" entries added to (or replacing) ours
-    bool captureOutput = true;      // false: stdout and stderr go to /dev/null
+    bool captureOutput = true;      // false: stdout and stderr go to outputFile
+    std::string outputFile;         // appended to when not captured; empty: /dev/null
     int passFd = -1;                // when >= 0, handed to the child as its fd 3
     // Signals the child starts with ignored (as a shell's background job inherits SIGINT and
     // SIGQUIT); every other signal starts with its default action and none is blocked.

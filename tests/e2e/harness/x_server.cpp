@@ -74,7 +74,7 @@ static bool ProbeManaged(XDisplay* display, Clock::time_point deadline) {
     return managed;
 }
 
-bool StartXvfb(XServer* server, int width, int height) {
+bool StartXvfb(XServer* server, int width, int height, const std::string& logFile) {
     *server = XServer();
     int displayPipe[2];
     if (pipe2(displayPipe, O_CLOEXEC) != 0) return false;
@@ -83,6 +83,7 @@ bool StartXvfb(XServer* server, int width, int height) {
     options.argv = {"Xvfb", "-displayfd", "3",   "-screen", "0",
                     screen, "-nolisten",  "tcp", "-noreset"};
     options.captureOutput = false;
+    options.outputFile = logFile;
     options.passFd = displayPipe[1];
     bool spawned = SpawnChild(&server->process, options);
     close(displayPipe[1]);

@@ -16,7 +16,9 @@ struct XServer {
 // Starts `Xvfb -displayfd 3 -screen 0 WxHx24 -nolisten tcp -noreset` and waits until it has
 // written its display number, which it does once it accepts clients. -noreset keeps the server
 // as it is when its last client goes, between the steps of a test. False if it did not come up.
-bool StartXvfb(XServer* server, int width = 1024, int height = 768);
+// The server's own messages go to `logFile` if one is named.
+bool StartXvfb(XServer* server, int width = 1024, int height = 768,
+               const std::string& logFile = std::string());
 
 // Ends the server by its pid (SIGTERM, which removes its socket and lock file; SIGKILL if it
 // does not end in time) and reaps it.

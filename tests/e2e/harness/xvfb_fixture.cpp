@@ -2,11 +2,21 @@
 // connection to it, and children that are ended (by pid) and reaped when the test ends.
 #include "xvfb_fixture.h"
 
+#include <fstream>
+#include <sstream>
+
 #include "temp_dir.h"
 #include "xtest_input.h"
 
 constexpr Millis kReadyTimeout{15'000};
 constexpr Millis kChildStopGrace{5'000};
+
+static std::string ReadText(const std::string& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
 
 std::string TargetClientPath() { return E2E_TARGET_CLIENT_PATH; }
 std::string TonePlayerPath() { return E2E_TONE_PLAYER_PATH; }
@@ -14,7 +24,10 @@ std::string TonePlayerPath() { return E2E_TONE_PLAYER_PATH; }
 void XvfbTest::SetUp() {
     tempDir = MakeTempDir();
     ASSERT_FALSE(tempDir.empty()) << "cannot make a temporary directory";
-    ASSERT_TRUE(StartXvfb(&server, screenWidth, screenHeight)) << "Xvfb did not start";
+    std::string log = tempDir + "/xvfb.log";
+    ASSERT_TRUE(StartXvfb(&server, screenWidth, screenHeight, log))
+        << "Xvfb did not start; its messages:\n"
+        << ReadText(log);
     ASSERT_TRUE(ConnectDisplay(&display, server.name)) << "cannot connect to " << server.name;
     ASSERT_TRUE(HasXtest(&display)) << "the server has no XTEST 2.2";
 }
