@@ -99,6 +99,11 @@ static bool SameRect(const RECTL& a, const RECTL& b) {
 }
 
 TEST_F(PlatformApiTest, ScreenSizeIsKnownBeforeInitializeAndZeroWithoutADisplay) {
+    unsetenv("DISPLAY");
+    EXPECT_EQ(WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN), 0);
+    EXPECT_EQ(WinInitialize(0), NULLHANDLE);
+    setenv("DISPLAY", server.name.c_str(), 1);
+
     EXPECT_EQ(WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN), 800);
     EXPECT_EQ(WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN), 600);
     EXPECT_EQ(WinQuerySysValue(HWND_DESKTOP, 999), 0);
@@ -106,11 +111,6 @@ TEST_F(PlatformApiTest, ScreenSizeIsKnownBeforeInitializeAndZeroWithoutADisplay)
     ASSERT_NE(hab, NULLHANDLE);
     EXPECT_EQ(WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN), 600);
     EXPECT_EQ(WinInitialize(0), NULLHANDLE) << "a second anchor block for the thread";
-    EXPECT_TRUE(WinTerminate(hab));
-    hab = NULLHANDLE;
-
-    unsetenv("DISPLAY");
-    EXPECT_EQ(WinInitialize(0), NULLHANDLE);
 }
 
 TEST_F(PlatformApiTest, CreationSendsWmCreateAndCanBeRefused) {
