@@ -65,6 +65,24 @@ int BarLength(int extent, int value, int maxValue) {
     return static_cast<int>(int64_t{extent} * value / maxValue);
 }
 
+uint32_t BandColour(int value, const MeterShape& shape) {
+    if (value < shape.notifyThreshold) return kRgbGreen;
+    if (value < shape.warnThreshold) return kRgbYellow;
+    return kRgbRed;
+}
+
+int ShownValue(const Image& client, const MeterShape& shape) {
+    const BarReading bar = ReadBar(client, shape.horizontal);
+    if (!bar.clean) return -1;
+    const int extent = shape.horizontal ? client.width : client.height;
+    for (int value = 0; value <= shape.maxValue; ++value) {
+        const int length = BarLength(extent, value, shape.maxValue);
+        const uint32_t colour = length > 0 ? BandColour(value, shape) : kRgbWhite;
+        if (length == bar.length && colour == bar.colour) return value;
+    }
+    return -1;
+}
+
 void BusybarTest::SetUp() {
     XvfbTest::SetUp();
     if (HasFatalFailure()) return;
@@ -138,6 +156,19 @@ bool BusybarTest::WaitForClient(const BusybarSession& session,
         std::this_thread::sleep_for(kPollInterval);
     } while (Clock::now() < deadline);
     return false;
+}
+
+bool BusybarTest::WaitForValue(const BusybarSession& session, const MeterShape& shape, int value,
+                               std::vector<int>* seen, const std::function<void()>& between,
+                               Millis timeout) {
+    auto shows = [&](const Image& client) {
+        const int shown = ShownValue(client, shape);
+        if (shown < 0) return false;
+        if (seen != nullptr && (seen->empty() || seen->back() != shown)) seen->push_back(shown);
+        return shown == value;
+    };
+    Image client;
+    return WaitForClient(session, shows, &client, timeout, between);
 }
 
 bool BusybarTest::ReadCounter(CounterView* view) {

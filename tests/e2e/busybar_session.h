@@ -51,6 +51,23 @@ BarReading ReadBar(const Image& client, bool horizontal);
 // The bar's length in pixels for a value, as the meter computes it: extent × value / maximum.
 int BarLength(int extent, int value, int maxValue);
 
+// The orientation and scale a test gave the meter; the program's defaults otherwise.
+struct MeterShape {
+    bool horizontal = false;
+    int maxValue = 180;
+    int notifyThreshold = 90;
+    int warnThreshold = 150;
+};
+
+// The colour of the band that holds the value: green, yellow from the notify threshold on,
+// red from the warn threshold on.
+uint32_t BandColour(int value, const MeterShape& shape);
+
+// The meter value a client image shows: a clean bar of that value's length and band colour
+// with white beyond it (the smallest such value, where several look alike). -1 when the image
+// shows no value.
+int ShownValue(const Image& client, const MeterShape& shape);
+
 class BusybarTest : public XvfbTest {
 protected:
     // A private XDG_RUNTIME_DIR (mode 0700) shared by every copy the test starts, so the copies
@@ -78,6 +95,13 @@ protected:
     bool WaitForClient(const BusybarSession& session, const std::function<bool(const Image&)>& done,
                        Image* client, Millis timeout = kBarTimeout,
                        const std::function<void()>& between = {});
+
+    // Grabs the client until it shows `value`. Each value shown on the way that differs from
+    // the one before is appended to *seen; an image that shows no value (a repaint caught half
+    // way) is passed over. `between` runs before each grab.
+    bool WaitForValue(const BusybarSession& session, const MeterShape& shape, int value,
+                      std::vector<int>* seen = nullptr, const std::function<void()>& between = {},
+                      Millis timeout = kBarTimeout);
 
     // Reads the counter object of the test's display in runtimeDir. False while it does not exist.
     bool ReadCounter(CounterView* view);
