@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "child_process.h"
@@ -64,3 +65,25 @@ protected:
 };
 
 std::string WindowManagerName(const ::testing::TestParamInfo<bool>& info);
+
+// A table-driven test that runs each case once with no window manager and once
+// under openbox; a case has a `name`.
+template <typename Case>
+class PmDemoWmCaseTest : public PmDemoTest,
+                         public ::testing::WithParamInterface<std::tuple<bool, Case>> {
+protected:
+    const Case& TestCase() const { return std::get<1>(this->GetParam()); }
+
+    void SetUp() override {
+        PmDemoTest::SetUp();
+        if (std::get<0>(this->GetParam())) {
+            ASSERT_TRUE(StartWindowManager()) << "openbox did not start";
+        }
+    }
+};
+
+template <typename Case>
+std::string WindowManagerAndCaseName(const ::testing::TestParamInfo<std::tuple<bool, Case>>& info) {
+    return std::string(std::get<0>(info.param) ? "UnderOpenbox_" : "NoWindowManager_") +
+           std::get<1>(info.param).name;
+}

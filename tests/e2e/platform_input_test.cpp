@@ -21,18 +21,10 @@ struct KeyCase {
 
 static void PrintTo(const KeyCase& key, std::ostream* out) { *out << key.name; }
 
-class KeyTest : public PmDemoTest, public ::testing::WithParamInterface<std::tuple<bool, KeyCase>> {
-protected:
-    void SetUp() override {
-        PmDemoTest::SetUp();
-        if (std::get<0>(GetParam())) {
-            ASSERT_TRUE(StartWindowManager()) << "openbox did not start";
-        }
-    }
-};
+using KeyTest = PmDemoWmCaseTest<KeyCase>;
 
 TEST_P(KeyTest, KeyArrivesAsWmCharPressThenRelease) {
-    const KeyCase& key = std::get<1>(GetParam());
+    const KeyCase& key = TestCase();
     ASSERT_TRUE(StartDemo({}));
     ASSERT_TRUE(FocusWindow(&display, demoWindow));
     const uint8_t keycode = KeycodeForName(&display, key.key);
@@ -77,10 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                                          KeyCase{"Up", "Up", nullptr, 0, VK_UP, 0},
                                          KeyCase{"Right", "Right", nullptr, 0, VK_RIGHT, 0},
                                          KeyCase{"Down", "Down", nullptr, 0, VK_DOWN, 0})),
-    [](const auto& testInfo) {
-        return std::string(std::get<0>(testInfo.param) ? "UnderOpenbox_" : "NoWindowManager_") +
-               std::get<1>(testInfo.param).name;
-    });
+    WindowManagerAndCaseName<KeyCase>);
 
 using InputTest = PmDemoTest;
 

@@ -19,19 +19,10 @@ struct Placement {
 
 static void PrintTo(const Placement& placement, std::ostream* out) { *out << placement.name; }
 
-class PlacementTest : public PmDemoTest,
-                      public ::testing::WithParamInterface<std::tuple<bool, Placement>> {
-protected:
-    void SetUp() override {
-        PmDemoTest::SetUp();
-        if (std::get<0>(GetParam())) {
-            ASSERT_TRUE(StartWindowManager()) << "openbox did not start";
-        }
-    }
-};
+using PlacementTest = PmDemoWmCaseTest<Placement>;
 
 TEST_P(PlacementTest, FrameIsWhereAskedWithYCountedFromTheBottom) {
-    const Placement& p = std::get<1>(GetParam());
+    const Placement& p = TestCase();
     ASSERT_TRUE(StartDemo({"--pos", std::to_string(p.x), std::to_string(p.y), std::to_string(p.cx),
                            std::to_string(p.cy)}));
     WindowPlace place;
@@ -54,10 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                                          Placement{"TopRightCorner", 1014, 534, 10, 234, 1014, 0},
                                          Placement{"PartlyOffTheTop", 900, 700, 50, 100, 900, -32},
                                          Placement{"PartlyOffTheLeft", -20, 10, 40, 40, -20, 718})),
-    [](const auto& testInfo) {
-        return std::string(std::get<0>(testInfo.param) ? "UnderOpenbox_" : "NoWindowManager_") +
-               std::get<1>(testInfo.param).name;
-    });
+    WindowManagerAndCaseName<Placement>);
 
 using WindowTest = PmDemoWmTest;
 
