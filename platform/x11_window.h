@@ -34,7 +34,7 @@ struct StdWindow {
     int32_t left = 0;  // the frame's outer top-left corner in X root coordinates
     int32_t top = 0;
     bool shown = false;
-    Region exposed;  // exposures gathered until the last of a series
+    Region exposed;             // exposures gathered until the last of a series
     Region update;              // the client's part still to be painted
     HPS paint = 0;              // the presentation space of a paint in progress
     bool syncPainting = false;  // a WM_PAINT is being sent to the client now
