@@ -9,11 +9,8 @@
 #include "busybar_session.h"
 #include "xtest_input.h"
 
-// A period far longer than any test: only the keys move the meter. Steps up go by 2 and steps
-// down by 3 on a scale of 9, with yellow from 3 and red from 6.
-static const std::vector<std::string> kKeyedMeter = {"-c", "600", "-m", "9", "-n", "3",
-                                                     "-w", "6",   "-u", "2", "-d", "3"};
-constexpr MeterShape kKeyedShape{false, 9, 3, 6};
+// A period far longer than any test: only the keys move the meter.
+static const std::vector<std::string> kKeyedMeter = QuickMeter(600);
 
 struct KeyPress {
     const char* key;
@@ -33,7 +30,7 @@ class ArrowKeyTest : public BusybarTest, public ::testing::WithParamInterface<Ar
 
 TEST_P(ArrowKeyTest, ArrowsOfTheAxisMoveTheBarAndTheOthersDoNothing) {
     const ArrowCase& c = GetParam();
-    MeterShape shape = kKeyedShape;
+    MeterShape shape = kQuickShape;
     shape.horizontal = c.horizontal;
     std::vector<std::string> arguments = kKeyedMeter;
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
@@ -124,17 +121,10 @@ TEST_P(QuitTest, EndsWithStatus90AndReleasesTheHookForTheNextCopy) {
 
     // The next copy installs the hook again, and typing into another client raises its bar.
     ASSERT_NE(StartTargetClient(), nullptr);
-    std::vector<std::string> arguments = kKeyedMeter;
-    arguments[1] = "1";  // one-second periods
     BusybarSession second;
-    ASSERT_TRUE(StartBusybar(&second, arguments));
+    ASSERT_TRUE(StartBusybar(&second, QuickMeter(1)));
     EXPECT_TRUE(WaitForHookFlag(true)) << "the next copy did not install the hook";
-    const uint8_t key = KeycodeForName(&display, "x");
-    bool typed = true;
-    auto typing = [&] { typed = typed && TapKey(&display, key); };
-    std::vector<int> seen;
-    EXPECT_TRUE(WaitForValue(second, kKeyedShape, 2, &seen, typing));
-    EXPECT_TRUE(typed);
+    EXPECT_TRUE(TypeUntilValue(second, kQuickShape, 2));
 }
 
 INSTANTIATE_TEST_SUITE_P(Busybar, QuitTest,

@@ -11,11 +11,8 @@
 #include "busybar_session.h"
 #include "xtest_input.h"
 
-// One-second periods and a short scale, so that every band is reached in a few periods: steps
-// up go 0, 2 (green), 4 (yellow), 6, 8, 9 (red, clamped at the top); steps down 9, 6, 3, 0.
-static const std::vector<std::string> kFastMeter = {"-c", "1", "-m", "9", "-n", "3",
-                                                    "-w", "6", "-u", "2", "-d", "3"};
-constexpr MeterShape kFastShape{false, 9, 3, 6};
+// One-second periods on the quick scale: steps up go 0, 2 (green), 4 (yellow), 6, 8, 9 (red,
+// clamped at the top); steps down 9, 6, 3, 0.
 static const std::vector<int> kValuesGoingUp = {0, 2, 4, 6, 8, 9};
 static const std::vector<int> kValuesGoingDown = {9, 6, 3, 0};
 
@@ -48,10 +45,10 @@ static std::string Describe(const std::vector<int>& seen) {
 
 TEST_P(MeterTest, RisesThroughTheBandsWhileBusyAndFallsAtRest) {
     const MeterCase& c = GetParam();
-    MeterShape shape = kFastShape;
+    MeterShape shape = kQuickShape;
     shape.horizontal = c.horizontal;
     ASSERT_NE(StartTargetClient(), nullptr);
-    std::vector<std::string> arguments = kFastMeter;
+    std::vector<std::string> arguments = QuickMeter(1);
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     BusybarSession bar;
     ASSERT_TRUE(StartBusybar(&bar, arguments));

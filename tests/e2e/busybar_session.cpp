@@ -14,6 +14,7 @@
 
 #include "counter_state.h"
 #include "segment_name.h"
+#include "xtest_input.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -65,6 +66,10 @@ int BarLength(int extent, int value, int maxValue) {
     return static_cast<int>(int64_t{extent} * value / maxValue);
 }
 
+std::vector<std::string> QuickMeter(int seconds) {
+    return {"-c", std::to_string(seconds), "-m", "9", "-n", "3", "-w", "6", "-u", "2", "-d", "3"};
+}
+
 uint32_t BandColour(int value, const MeterShape& shape) {
     if (value < shape.notifyThreshold) return kRgbGreen;
     if (value < shape.warnThreshold) return kRgbYellow;
@@ -91,6 +96,9 @@ void BusybarTest::SetUp() {
     std::string name = tempDir + "/runtime-XXXXXX";
     ASSERT_NE(mkdtemp(name.data()), nullptr) << "cannot make a runtime directory";
     runtimeDir = name;
+    counterPath_ =
+        runtimeDir + "/" +
+        SegmentObjectName(SegmentObject::counter, DisplayKey(server.name.c_str()), true, getuid());
 }
 
 Child* BusybarTest::SpawnBusybar(const std::vector<std::string>& arguments,
@@ -171,11 +179,18 @@ bool BusybarTest::WaitForValue(const BusybarSession& session, const MeterShape& 
     return WaitForClient(session, shows, &client, timeout, between);
 }
 
+bool BusybarTest::TypeUntilValue(const BusybarSession& session, const MeterShape& shape, int value,
+                                 std::vector<int>* seen, Millis timeout) {
+    const uint8_t key = KeycodeForName(&display, "x");
+    bool typed = key != 0;
+    auto type = [&] { typed = typed && TapKey(&display, key); };
+    const bool shown = WaitForValue(session, shape, value, seen, type, timeout);
+    if (!typed) ADD_FAILURE() << "typing through XTEST failed";
+    return shown && typed;
+}
+
 bool BusybarTest::ReadCounter(CounterView* view) {
-    const std::string path =
-        runtimeDir + "/" +
-        SegmentObjectName(SegmentObject::counter, DisplayKey(server.name.c_str()), true, getuid());
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = open(counterPath_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat info = {};
     // Mapped only once it has its full size: touching a short mapping raises SIGBUS.

@@ -59,6 +59,11 @@ struct MeterShape {
     int warnThreshold = 150;
 };
 
+// A short scale that reaches every band in a few steps, with periods of `seconds`: maximum 9,
+// yellow from 3, red from 6; steps up by 2 (0, 2, 4, 6, 8, 9) and down by 3 (9, 6, 3, 0).
+std::vector<std::string> QuickMeter(int seconds);
+constexpr MeterShape kQuickShape{false, 9, 3, 6};
+
 // The colour of the band that holds the value: green, yellow from the notify threshold on,
 // red from the warn threshold on.
 uint32_t BandColour(int value, const MeterShape& shape);
@@ -103,7 +108,13 @@ protected:
                       std::vector<int>* seen = nullptr, const std::function<void()>& between = {},
                       Millis timeout = kBarTimeout);
 
-    // Reads the counter object of the test's display in runtimeDir. False while it does not exist.
+    // Taps a key (into whichever window has the focus) before each grab until the client shows
+    // `value`: busy periods for every copy that counts input.
+    bool TypeUntilValue(const BusybarSession& session, const MeterShape& shape, int value,
+                        std::vector<int>* seen = nullptr, Millis timeout = kBarTimeout);
+
+    // Reads the counter object of the test's display in runtimeDir, also once the server is
+    // gone. False while it does not exist.
     bool ReadCounter(CounterView* view);
 
     // Waits until the counter's hookInstalled flag is set (or clear).
@@ -111,4 +122,7 @@ protected:
 
     // Waits for the process to end and reaps it; kRunning at the deadline.
     ChildEnd WaitForEnd(BusybarSession* session, Millis timeout = kBusybarTimeout);
+
+private:
+    std::string counterPath_;  // the counter object of this test's display
 };
