@@ -1,0 +1,122 @@
+// What the fault tests share: busybar beside another client that takes the typed input, the
+// CPU time a process has used, and the bar watched while typing or resting.
+#include "fault_support.h"
+
+#include <poll.h>    // for poll
+#include <unistd.h>  // for sysconf, getuid
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>  // for std::this_thread::sleep_for
+
+#include "segment_name.h"
+#include "xtest_input.h"
+
+using Clock = std::chrono::steady_clock;
+
+constexpr Millis kPollInterval{50};
+// Key presses and releases typed per look at the bar: enough to make any period busy.
+constexpr long kTapsPerLook = 3;
+// The hook's process takes its input in batches a quarter of a second apart: a count that has
+// not moved for this long has taken in everything typed before.
+constexpr Millis kSteadyFor{1'000};
+// A count that has not moved for this long will not reach what is missing.
+constexpr Millis kGiveUpAfter{15'000};
+// A count still moving after this long fails the test.
+constexpr Millis kCountTimeout{120'000};
+
+long CpuTicks(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(file, stat)) return -1;
+    // The command name may hold spaces and parentheses; the fields after it follow the last ')'.
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 > stat.size()) return -1;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    long utime = -1;
+    long stime = -1;
+    // The state is field 3; utime and stime are fields 14 and 15.
+    for (int index = 3; index <= 15 && fields >> field; ++index) {
+        if (index == 14) utime = std::stol(field);
+        if (index == 15) stime = std::stol(field);
+    }
+    return utime < 0 || stime < 0 ? -1 : utime + stime;
+}
+
+long TicksPerSecond() { return sysconf(_SC_CLK_TCK); }
+
+bool WaitForZombie(Child* child, Millis timeout) {
+    if (child->pidFd < 0) return false;
+    pollfd fd = {child->pidFd, POLLIN, 0};
+    return poll(&fd, 1, static_cast<int>(timeout.count())) == 1;
+}
+
+void FaultTest::SetUp() {
+    BusybarTest::SetUp();
+    if (HasFatalFailure()) return;
+    // Away from every place a busybar window goes in these tests.
+    ASSERT_NE(StartTargetClient({"--geometry", "300x200+100+100"}), nullptr);
+}
+
+void FaultTest::TypeSome() { TypePairs(kTapsPerLook); }
+
+void FaultTest::TypePairs(long pairs) {
+    const uint8_t keycode = KeycodeForName(&display, "x");
+    ASSERT_NE(keycode, 0);
+    ASSERT_TRUE(TapKeyRepeatedly(&display, keycode, pairs));
+}
+
+uint32_t FaultTest::WaitForSteadyCount(uint32_t minimum) {
+    uint32_t last = 0;
+    bool haveLast = false;
+    Clock::time_point since = Clock::now();
+    const Clock::time_point deadline = since + kCountTimeout;
+    while (Clock::now() < deadline) {
+        CounterView counter;
+        if (!ReadCounter(&counter)) {
+            ADD_FAILURE() << "the counter cannot be read";
+            return last;
+        }
+        if (!haveLast || counter.eventCount != last) since = Clock::now();
+        last = counter.eventCount;
+        haveLast = true;
+        const Clock::duration steady = Clock::now() - since;
+        if ((last >= minimum && steady >= kSteadyFor) || steady >= kGiveUpAfter) return last;
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    ADD_FAILURE() << "the count did not settle; last " << last;
+    return last;
+}
+
+bool FaultTest::WaitForBar(const BusybarSession& session, bool horizontal, bool typing,
+                           const std::function<bool(const BarReading&)>& done, BarReading* bar,
+                           Millis timeout) {
+    Image client;
+    auto reached = [&](const Image& image) {
+        *bar = ReadBar(image, horizontal);
+        return done(*bar);
+    };
+    std::function<void()> type;
+    if (typing) type = [this] { TypeSome(); };
+    return WaitForClient(session, reached, &client, timeout, type);
+}
+
+ChildEnd FaultTest::CloseBusybar(BusybarSession* session) {
+    if (!SendCloseRequest(&display, session->window)) return ChildEnd();
+    return WaitForEnd(session);
+}
+
+static std::string ObjectPath(const std::string& dir, const std::string& displayName,
+                              SegmentObject object) {
+    return dir + "/" + SegmentObjectName(object, DisplayKey(displayName.c_str()), true, getuid());
+}
+
+std::string FaultTest::CounterObjectPath() const {
+    return ObjectPath(runtimeDir, server.name, SegmentObject::counter);
+}
+
+std::string FaultTest::InstallerLockPath() const {
+    return ObjectPath(runtimeDir, server.name, SegmentObject::installerLock);
+}

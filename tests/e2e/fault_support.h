@@ -1,0 +1,51 @@
+// What the fault tests share: busybar beside another client that takes the typed input, the
+// CPU time a process has used, and the bar watched while typing or resting.
+#pragma once
+
+#include <sys/types.h>  // for pid_t
+
+#include <functional>
+#include <string>
+
+#include "busybar_session.h"
+
+// User plus system CPU time the kernel has charged to a process, in clock ticks; -1 when it
+// cannot be read. A process that has ended but is not reaped yet can still be read.
+long CpuTicks(pid_t pid);
+
+// Clock ticks per second, for reports.
+long TicksPerSecond();
+
+// Waits until the process has ended, without reaping it, so that what the kernel keeps of it
+// can still be read. False at the deadline.
+bool WaitForZombie(Child* child, Millis timeout);
+
+class FaultTest : public BusybarTest {
+protected:
+    // Starts the client to type into, in the top left corner with the input focus.
+    void SetUp() override;
+
+    // A few key presses and releases into the focused client.
+    void TypeSome();
+
+    // Watches the bar until `done` holds for its reading, typing all the while when `typing`.
+    // The last reading goes to *bar either way.
+    bool WaitForBar(const BusybarSession& session, bool horizontal, bool typing,
+                    const std::function<bool(const BarReading&)>& done, BarReading* bar,
+                    Millis timeout = kBarTimeout);
+
+    // Taps `pairs` key presses and releases into the focused client as fast as the server
+    // takes them.
+    void TypePairs(long pairs);
+
+    // Reads the shared count until it is at least `minimum` and has not moved for a second, or
+    // has not moved for much longer; the last count read.
+    uint32_t WaitForSteadyCount(uint32_t minimum);
+
+    // Asks the window to close, as a window manager does, and waits for the process to end.
+    ChildEnd CloseBusybar(BusybarSession* session);
+
+    // The path of one of the shared objects of the test's display in runtimeDir.
+    std::string CounterObjectPath() const;
+    std::string InstallerLockPath() const;
+};
