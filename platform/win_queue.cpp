@@ -138,12 +138,12 @@ BOOL WinGetMsg(HAB hab, QMSG* qmsg, HWND filter, ULONG first, ULONG last) {
         ReadWindowEvents();
         const int64_t now = MonotonicNs();
         ServiceHooks(now, false);
-        if (int64_t due = 0; NextTimerDeadline(&due) && due <= now) {
-            // Input that came before the timer reaches the hooks before it.
-            ServiceHooks(now, true);
-            ExpireTimers(now);
+        ExpireTimers(now);
+        if (TakeQueued(filter, first, last, qmsg)) {
+            // Input that came before a timer message reaches the hooks before it.
+            if (qmsg->msg == WM_TIMER) ServiceHooks(MonotonicNs(), true);
+            return qmsg->msg != WM_QUIT ? TRUE : FALSE;
         }
-        if (TakeQueued(filter, first, last, qmsg)) return qmsg->msg != WM_QUIT ? TRUE : FALSE;
         const bool paintWanted =
             (first == 0 && last == 0) || (first <= WM_PAINT && WM_PAINT <= last);
         if (paintWanted && TakePaint(filter, qmsg)) {

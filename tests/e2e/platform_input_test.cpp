@@ -2,6 +2,8 @@
 // auto-repeat, and the hook seeing keys and buttons typed into another client.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,36 @@ TEST_F(InputTest, AutoRepeatGivesPressesWithoutReleases) {
         EXPECT_EQ(message.scan, keycode - 8u);
     } while ((message.flags & KC_KEYUP) == 0);
     EXPECT_EQ(message.flags & KC_PREVDOWN, 0u);
+}
+
+// Input is handed to the hook in batches, but a timer message never overtakes
+// it: the first WM_TIMER after the typing has seen every press and release,
+// also when the typing came while the hook was waiting to read the next batch.
+TEST_F(InputTest, HookHasSeenAllInputBeforeTheNextTimerMessage) {
+    ASSERT_TRUE(StartDemo({"--hook-count", "--timer", "100"}));
+    const uint8_t a = KeycodeForName(&display, "a");
+    auto nextCount = [this](unsigned long* count, long long* at) {
+        std::string line;
+        return NextLine("hook count ", &line) &&
+               std::sscanf(line.c_str(), "hook count %lu at us=%lld", count, at) == 2;
+    };
+    // One press and release first: once a timer message has counted them, the
+    // hook is in the pause after a batch.
+    ASSERT_TRUE(TapKey(&display, a));
+    unsigned long count = 0;
+    long long at = 0;
+    do {
+        ASSERT_TRUE(nextCount(&count, &at));
+    } while (count < 2);
+    constexpr long kTaps = 20;
+    ASSERT_TRUE(TapKeyRepeatedly(&display, a, kTaps));
+    const long long typed = std::chrono::duration_cast<std::chrono::microseconds>(
+                                std::chrono::steady_clock::now().time_since_epoch())
+                                .count();
+    do {
+        ASSERT_TRUE(nextCount(&count, &at));
+    } while (at <= typed);
+    EXPECT_EQ(count, 2u * (kTaps + 1));
 }
 
 // The hook's view of an injected sequence: each key press and release, each

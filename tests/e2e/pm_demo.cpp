@@ -6,7 +6,8 @@
 //           [--erase] [--timer MS] [--hook] [--hook-count] [--fill COLOUR L B R T]...
 //           [--refill COLOUR L B R T]... [--invalidate L B R T]
 //
-// --hook-count installs a hook that only counts; each WM_TIMER then prints the count.
+// --hook-count installs a hook that only counts; each WM_TIMER then prints the count
+// and the monotonic clock's time.
 // The 'n' key switches the paint to the --refill fills and invalidates the
 // --invalidate rectangle (all of the client when not given).
 #include <chrono>
@@ -158,7 +159,13 @@ static MRESULT DemoWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             Say("WM_TIMER id=%lu us=%lld\n", static_cast<unsigned long>(mp1),
                 static_cast<long long>(
                     std::chrono::duration_cast<std::chrono::microseconds>(since).count()));
-            if (options.hookCount) Say("hook count %lu\n", state.hookCalls);
+            if (options.hookCount) {
+                // The monotonic clock is the system's, so a test can compare the time.
+                const auto now = std::chrono::steady_clock::now().time_since_epoch();
+                Say("hook count %lu at us=%lld\n", state.hookCalls,
+                    static_cast<long long>(
+                        std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
+            }
             return 0;
         }
         case WM_PAINT:
