@@ -231,6 +231,13 @@ TEST_F(PlatformApiTest, BeginPaintGivesTheBoundsOfWhatWasInvalidated) {
     hps = WinBeginPaint(client, NULLHANDLE, &update);
     EXPECT_TRUE(SameRect(update, RECTL{0, 0, 0, 0}));
     WinEndPaint(hps);
+
+    // The default answer to WM_PAINT validates too.
+    ASSERT_TRUE(WinInvalidateRect(client, &low, FALSE));
+    WinDefWindowProc(client, WM_PAINT, 0, 0);
+    hps = WinBeginPaint(client, NULLHANDLE, &update);
+    EXPECT_TRUE(SameRect(update, RECTL{0, 0, 0, 0}));
+    WinEndPaint(hps);
 }
 
 TEST_F(PlatformApiTest, SyncPaintClassPaintsDuringTheInvalidation) {
