@@ -5,28 +5,25 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform_demo.h"
 
 struct TimerCase {
     const char* name;
-    const char* requested;  // the period passed to WinStartTimer, in ms
-    long periodUs;          // the period it fires at
+    std::vector<std::string> arguments;
+    long periodUs;  // the period the timer fires at
 };
 
 static void PrintTo(const TimerCase& timer, std::ostream* out) { *out << timer.name; }
 
 class TimerTest : public PmDemoTest, public ::testing::WithParamInterface<TimerCase> {};
 
-// The k-th WM_TIMER never comes before k periods after the start, and each
-// deadline is the last one plus the period, so lateness does not pile up: even
-// the last tick is less than one period late.
-TEST_P(TimerTest, FiresEveryPeriodWithoutDrift) {
+// The k-th WM_TIMER never comes before k periods after the start.
+TEST_P(TimerTest, NeverFiresBeforeItsTime) {
     const TimerCase& timer = GetParam();
-    ASSERT_TRUE(StartDemo({"--timer", timer.requested}));
-    constexpr long kTicks = 8;
-    long long last = 0;
-    for (long k = 1; k <= kTicks; ++k) {
+    ASSERT_TRUE(StartDemo(timer.arguments));
+    for (long k = 1; k <= 8; ++k) {
         std::string line;
         ASSERT_TRUE(NextLine("WM_TIMER", &line));
         unsigned long id = 0;
@@ -34,16 +31,34 @@ TEST_P(TimerTest, FiresEveryPeriodWithoutDrift) {
         ASSERT_EQ(std::sscanf(line.c_str(), "WM_TIMER id=%lu us=%lld", &id, &us), 2) << line;
         EXPECT_EQ(id, 7u);
         EXPECT_GE(us, k * timer.periodUs) << "tick " << k;
-        last = us;
     }
-    EXPECT_LT(last, (kTicks + 1) * timer.periodUs);
 }
 
-INSTANTIATE_TEST_SUITE_P(Platform, TimerTest,
-                         ::testing::Values(TimerCase{"Period200ms", "200", 200'000},
-                                           TimerCase{"PeriodZeroIsTheShortest", "0", 30'000},
-                                           TimerCase{"ShorterThanTheShortest", "1", 30'000}),
-                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Platform, TimerTest,
+    ::testing::Values(TimerCase{"Period200ms", {"--timer", "200"}, 200'000},
+                      TimerCase{"PeriodZeroIsTheShortest", {"--timer", "0"}, 30'000},
+                      TimerCase{"ShorterThanTheShortest", {"--timer", "1"}, 30'000}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+using TimerDriftTest = PmDemoTest;
+
+// Each deadline is the last one plus the period, not the time the timer was
+// last seen to expire plus the period. The first WM_TIMER of a 200 ms timer
+// takes 380 ms: the second comes late, at 580 ms, but the third keeps to the
+// grid (600 ms) and the 8th comes near 1600 ms. Counting from the late expiry,
+// every later tick would be 180 ms later, the 8th near 1780 ms.
+TEST_F(TimerDriftTest, ALateTickDoesNotMoveTheLaterOnes) {
+    ASSERT_TRUE(StartDemo({"--timer", "200", "--timer-work", "380"}));
+    long long us = 0;
+    for (int k = 1; k <= 8; ++k) {
+        std::string line;
+        ASSERT_TRUE(NextLine("WM_TIMER", &line));
+        unsigned long id = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "WM_TIMER id=%lu us=%lld", &id, &us), 2) << line;
+    }
+    EXPECT_LT(us, 1'700'000);
+}
 
 using LoopTest = PmDemoTest;
 

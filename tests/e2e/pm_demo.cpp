@@ -3,9 +3,11 @@
 // the input hook and prints each message it gets as a line on standard output.
 //
 //   pm_demo [--class NAME] [--title TEXT] [--pos X Y CX CY] [--sync] [--noborder]
-//           [--erase] [--timer MS] [--hook] [--hook-count] [--fill COLOUR L B R T]...
+//           [--erase] [--timer MS] [--timer-work MS] [--hook] [--hook-count] [--fill COLOUR L B R
+//           T]...
 //           [--refill COLOUR L B R T]... [--invalidate L B R T]
 //
+// --timer-work makes the first WM_TIMER take that long, as a busy program's might.
 // --hook-count installs a hook that only counts; each WM_TIMER then prints the count
 // and the monotonic clock's time.
 // The 'n' key switches the paint to the --refill fills and invalidates the
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "pm.h"
@@ -33,6 +36,7 @@ struct DemoOptions {
     bool border = true;
     bool erase = false;
     long timerMs = -1;
+    long timerWorkMs = 0;
     bool hook = false;
     bool hookCount = false;  // count hook calls instead of printing each
     std::vector<Fill> fills;
@@ -88,6 +92,8 @@ static bool ReadOptions(int argc, char** argv) {
             options.erase = true;
         } else if (arg == "--timer" && left >= 1) {
             options.timerMs = std::atol(argv[++i]);
+        } else if (arg == "--timer-work" && left >= 1) {
+            options.timerWorkMs = std::atol(argv[++i]);
         } else if (arg == "--hook") {
             options.hook = true;
         } else if (arg == "--hook-count") {
@@ -166,6 +172,8 @@ static MRESULT DemoWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
                     static_cast<long long>(
                         std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
             }
+            std::this_thread::sleep_for(std::chrono::milliseconds(options.timerWorkMs));
+            options.timerWorkMs = 0;
             return 0;
         }
         case WM_PAINT:
