@@ -58,7 +58,11 @@ void FaultTest::SetUp() {
     if (HasFatalFailure()) return;
     // Away from every place a busybar window goes in these tests.
     ASSERT_NE(StartTargetClient({"--geometry", "300x200+100+100"}), nullptr);
+    targetWindow_ = WaitForMappedWindow(&display, "e2e_target", "E2eTarget", kBusybarTimeout);
+    ASSERT_NE(targetWindow_, 0u);
 }
+
+bool FaultTest::FocusTarget() { return FocusWindow(&display, targetWindow_); }
 
 void FaultTest::TypeSome() { TypePairs(kTapsPerLook); }
 

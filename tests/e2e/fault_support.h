@@ -25,6 +25,9 @@ protected:
     // Starts the client to type into, in the top left corner with the input focus.
     void SetUp() override;
 
+    // Gives the input focus back to the client to type into.
+    bool FocusTarget();
+
     // A few key presses and releases into the focused client.
     void TypeSome();
 
@@ -48,4 +51,7 @@ protected:
     // The path of one of the shared objects of the test's display in runtimeDir.
     std::string CounterObjectPath() const;
     std::string InstallerLockPath() const;
+
+private:
+    uint32_t targetWindow_ = 0;
 };
