@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>   // for open_memstream
-#include <cstdlib>  // for abort, free
+#include <cstdlib>  // for free
 #include <cstring>  // for memcpy
 #include <limits>
 #include <string>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fake_pm.h"
+#include "fuzz_check.h"
 #include "placement.h"
 #include "settings.h"
 
@@ -34,13 +35,6 @@ struct Reading {
     WindowGeometry window;
     std::string diagnostics;
 };
-
-static void Require(bool holds, const char* what) {
-    if (!holds) {
-        std::fprintf(stderr, "broken invariant: %s\n", what);
-        std::abort();
-    }
-}
 
 static bool SameSettings(const MeterSettings& a, const MeterSettings& b) {
     return a.maxValue == b.maxValue && a.notifyThreshold == b.notifyThreshold &&
@@ -75,12 +69,6 @@ static Reading Read(const char* const* argv) {
         reading.accepted = ReadArguments(argv, reading.meter, reading.window, stream);
     });
     return reading;
-}
-
-static int32_t Saturated(int64_t value) {
-    if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
 }
 
 static std::string OffsetsText(const WindowGeometry& window) {

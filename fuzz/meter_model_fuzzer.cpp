@@ -4,32 +4,18 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>  // for abort
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "fake_pm.h"
+#include "fuzz_check.h"
 #include "meter.h"
 #include "settings.h"
-
-static void Require(bool holds, const char* what) {
-    if (!holds) {
-        std::fprintf(stderr, "broken invariant: %s\n", what);
-        std::abort();
-    }
-}
 
 static bool Fits(int64_t value) {
     return value >= std::numeric_limits<int32_t>::min() &&
            value <= std::numeric_limits<int32_t>::max();
-}
-
-static int32_t Saturated(int64_t value) {
-    if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
 }
 
 static bool SameRect(const RECTL& a, const RECTL& b) {
