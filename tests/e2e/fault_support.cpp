@@ -26,8 +26,12 @@ constexpr Millis kGiveUpAfter{15'000};
 // A count still moving after this long fails the test.
 constexpr Millis kCountTimeout{120'000};
 
-long CpuTicks(pid_t pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+static std::string ProcFile(pid_t pid, const char* name) {
+    return "/proc/" + std::to_string(pid) + "/" + name;
+}
+
+static double CpuSecondsFromTicks(pid_t pid) {
+    std::ifstream file(ProcFile(pid, "stat"));
     std::string stat;
     if (!std::getline(file, stat)) return -1;
     // The command name may hold spaces and parentheses; the fields after it follow the last ')'.
@@ -35,17 +39,33 @@ long CpuTicks(pid_t pid) {
     if (close == std::string::npos || close + 2 > stat.size()) return -1;
     std::istringstream fields(stat.substr(close + 2));
     std::string field;
-    long utime = -1;
-    long stime = -1;
+    long ticks = 0;
+    int found = 0;
     // The state is field 3; utime and stime are fields 14 and 15.
     for (int index = 3; index <= 15 && fields >> field; ++index) {
-        if (index == 14) utime = std::stol(field);
-        if (index == 15) stime = std::stol(field);
+        if (index == 14 || index == 15) {
+            ticks += std::stol(field);
+            ++found;
+        }
     }
-    return utime < 0 || stime < 0 ? -1 : utime + stime;
+    return found == 2 ? static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK)) : -1;
 }
 
-long TicksPerSecond() { return sysconf(_SC_CLK_TCK); }
+double CpuSeconds(pid_t pid) {
+    std::ifstream file(ProcFile(pid, "schedstat"));
+    long long nanoseconds = 0;
+    if (file >> nanoseconds) return static_cast<double>(nanoseconds) / 1e9;
+    return CpuSecondsFromTicks(pid);
+}
+
+long WakeUps(pid_t pid) {
+    std::ifstream file(ProcFile(pid, "status"));
+    constexpr std::string_view kField = "voluntary_ctxt_switches:";
+    for (std::string line; std::getline(file, line);) {
+        if (line.starts_with(kField)) return std::stol(line.substr(kField.size()));
+    }
+    return -1;
+}
 
 bool WaitForZombie(Child* child, Millis timeout) {
     if (child->pidFd < 0) return false;
@@ -92,6 +112,23 @@ uint32_t FaultTest::WaitForSteadyCount(uint32_t minimum) {
     }
     ADD_FAILURE() << "the count did not settle; last " << last;
     return last;
+}
+
+bool FaultTest::WaitForBusyPeriodEnd() {
+    const Clock::time_point deadline = Clock::now() + kBarTimeout;
+    bool counted = false;
+    while (Clock::now() < deadline) {
+        if (!counted) TypeSome();
+        CounterView counter;
+        if (!ReadCounter(&counter)) return false;
+        if (counter.eventCount != 0) {
+            counted = true;
+        } else if (counted) {
+            return true;
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    return false;
 }
 
 bool FaultTest::WaitForBar(const BusybarSession& session, bool horizontal, bool typing,

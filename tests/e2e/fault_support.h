@@ -9,12 +9,14 @@
 
 #include "busybar_session.h"
 
-// User plus system CPU time the kernel has charged to a process, in clock ticks; -1 when it
+// CPU time the kernel has charged to a process, in seconds: from the scheduler's nanosecond
+// count where the kernel keeps one, else from the user and system clock ticks. -1 when it
 // cannot be read. A process that has ended but is not reaped yet can still be read.
-long CpuTicks(pid_t pid);
+double CpuSeconds(pid_t pid);
 
-// Clock ticks per second, for reports.
-long TicksPerSecond();
+// How often the process has gone to sleep and been woken (voluntary context switches); -1
+// when it cannot be read.
+long WakeUps(pid_t pid);
 
 // Waits until the process has ended, without reaping it, so that what the kernel keeps of it
 // can still be read. False at the deadline.
@@ -44,6 +46,10 @@ protected:
     // Reads the shared count until it is at least `minimum` and has not moved for a second, or
     // has not moved for much longer; the last count read.
     uint32_t WaitForSteadyCount(uint32_t minimum);
+
+    // Types until the program has read and cleared the count at the end of a period: a busy
+    // period has ended, also for a window nobody can see.
+    bool WaitForBusyPeriodEnd();
 
     // Asks the window to close, as a window manager does, and waits for the process to end.
     ChildEnd CloseBusybar(BusybarSession* session);

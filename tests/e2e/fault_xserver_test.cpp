@@ -34,8 +34,8 @@ TEST_P(XServerKilledTest, EndsWithStatus90WithoutSpinning) {
         ASSERT_TRUE(TapKeyRepeatedly(&display, KeycodeForName(&display, "x"), kQueuedKeyPairs));
     }
     const pid_t pid = session.process->pid;
-    const long ticksBefore = CpuTicks(pid);
-    ASSERT_GE(ticksBefore, 0);
+    const double cpuBefore = CpuSeconds(pid);
+    ASSERT_GE(cpuBefore, 0);
 
     // SIGKILL: the server gets no chance to say goodbye to its clients. Xvfb finds and
     // replaces a dead server's lock file and socket by itself.
@@ -44,21 +44,20 @@ TEST_P(XServerKilledTest, EndsWithStatus90WithoutSpinning) {
     ASSERT_TRUE(WaitForZombie(session.process, kEndDeadline))
         << "busybar still runs " << kEndDeadline.count() << " ms after its server died";
     const double seconds = std::chrono::duration<double>(Clock::now() - killed).count();
-    const long ticksAfter = CpuTicks(pid);
+    const double cpuAfter = CpuSeconds(pid);
     const ChildEnd end = WaitForEnd(&session);
 
     EXPECT_EQ(end.kind, ChildEnd::kExited) << DescribeEnd(end);
     EXPECT_EQ(end.code, kBusybarExitStatus) << DescribeEnd(end);
     // Spinning on the dead connection would burn the whole time it took to end, and more.
-    ASSERT_GE(ticksAfter, ticksBefore);
-    const double cpuSeconds =
-        static_cast<double>(ticksAfter - ticksBefore) / static_cast<double>(TicksPerSecond());
+    ASSERT_GE(cpuAfter, cpuBefore);
+    const double cpuSeconds = cpuAfter - cpuBefore;
     EXPECT_LT(cpuSeconds, 1.0) << "CPU time used between the server's death and the end";
     // The shutdown ran BusyBarKill: the hook is not left marked installed.
     CounterView counter;
     ASSERT_TRUE(ReadCounter(&counter));
     EXPECT_EQ(counter.hookInstalled, 0u);
-    std::printf("busybar ended %.3f s after its X server was killed, using %.2f s of CPU\n",
+    std::printf("busybar ended %.3f s after its X server was killed, using %.3f s of CPU\n",
                 seconds, cpuSeconds);
     RecordProperty("seconds_to_end", std::to_string(seconds));
     RecordProperty("cpu_seconds_to_end", std::to_string(cpuSeconds));
