@@ -117,9 +117,16 @@ static void InstallHandlers() {
     action.sa_handler = OnEndingSignal;
     action.sa_flags = SA_RESTART;
     EndingSignalSet(&action.sa_mask);
-    // Set even where the signal was inherited as ignored: a background process
-    // must still run its routines when it is interrupted.
-    for (int signo : kEndingSignals) sigaction(signo, &action, nullptr);
+    // Set even where SIGINT or SIGQUIT was inherited as ignored: a background
+    // process must still run its routines when it is interrupted. A SIGHUP
+    // inherited as ignored stays ignored: the user asked the process to
+    // outlive its terminal (nohup).
+    for (int signo : kEndingSignals) {
+        struct sigaction inherited = {};
+        sigaction(signo, nullptr, &inherited);
+        if (signo == SIGHUP && inherited.sa_handler == SIG_IGN) continue;
+        sigaction(signo, &action, nullptr);
+    }
     atexit(RunAtExit);
     exitList.installed = true;
 }

@@ -23,7 +23,7 @@ std::string Routines(int termCode, const std::string& tag = "") {
 struct EndingCase {
     std::string name;
     const char* mode;
-    int signal;                // sent once the helper is ready; 0 for none
+    std::vector<int> signals;  // sent in order once the helper is ready
     std::vector<int> ignored;  // inherited as ignored
     std::string out;           // everything the helper writes
     std::string end;           // as DescribeStatus puts it
@@ -41,12 +41,12 @@ TEST_P(DosExitListEnding, RunsRoutinesOnceAndEndsAsAsked) {
     DosChild child;
     ASSERT_TRUE(StartDosChild(spec, &child));
     std::string before;
-    if (row.signal != 0) {
+    if (!row.signals.empty()) {
         std::string line;
         while (ReadDosChildLine(&child, &line) && line != "ready") before += line + "\n";
         ASSERT_EQ(line, "ready") << before;
         before += "ready\n";
-        ASSERT_EQ(kill(child.pid, row.signal), 0);
+        for (int signo : row.signals) ASSERT_EQ(kill(child.pid, signo), 0);
     }
     DosChildEnd end = FinishDosChild(&child);
     EXPECT_EQ(before + end.out, row.out);
@@ -57,22 +57,36 @@ TEST_P(DosExitListEnding, RunsRoutinesOnceAndEndsAsAsked) {
 std::vector<EndingCase> EndingCases() {
     const std::string ready = kAdded + "ready\n";
     std::vector<EndingCase> cases = {
-        {"Exit", "exit", 0, {}, kAdded + Routines(0), "exit 7"},
-        {"ReturnFromMain", "return", 0, {}, kAdded + Routines(0), "exit 5"},
+        {"Exit", "exit", {}, {}, kAdded + Routines(0), "exit 7"},
+        {"ReturnFromMain", "return", {}, {}, kAdded + Routines(0), "exit 5"},
         // A signal while exit() runs the routines: no second run, and the
         // process then ends by that signal.
-        {"SignalDuringExit", "raise-in-routine", 0, {}, "R 0\nR after raise\nB 0 0\n", "signal 15"},
+        {"SignalDuringExit",
+         "raise-in-routine",
+         {},
+         {},
+         "R 0\nR after raise\nB 0 0\n",
+         "signal 15"},
+        // Started under nohup: the hangup passes unnoticed and SIGTERM still ends it.
+        {"SigHupIgnoredStaysIgnored",
+         "wait",
+         {SIGHUP, SIGTERM},
+         {SIGHUP},
+         ready + Routines(3),
+         "signal 15"},
     };
     const std::pair<std::string, int> signals[] = {
         {"Term", SIGTERM}, {"Int", SIGINT}, {"Hup", SIGHUP}, {"Quit", SIGQUIT}};
     for (const auto& [name, signo] : signals) {
         std::string end = "signal " + std::to_string(signo);
-        cases.push_back({"Sig" + name, "wait", signo, {}, ready + Routines(3), end});
-        cases.push_back(
-            {"Sig" + name + "Ignored", "wait", signo, {signo}, ready + Routines(3), end});
+        cases.push_back({"Sig" + name, "wait", {signo}, {}, ready + Routines(3), end});
+        if (signo != SIGHUP) {
+            cases.push_back(
+                {"Sig" + name + "Ignored", "wait", {signo}, {signo}, ready + Routines(3), end});
+        }
         // The loop of a background process: SIGINT and SIGQUIT came in ignored.
         cases.push_back(
-            {"Loop" + name, "loop", signo, {SIGINT, SIGQUIT}, ready + Routines(3, " loop"), end});
+            {"Loop" + name, "loop", {signo}, {SIGINT, SIGQUIT}, ready + Routines(3, " loop"), end});
     }
     return cases;
 }
