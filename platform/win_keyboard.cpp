@@ -1,5 +1,6 @@
-// Keyboard: the user's keymap through xkbcommon, modifier state from XKB
-// StateNotify, detectable auto-repeat, and WM_CHAR parameters of key events.
+// Keyboard: the user's keymap through xkbcommon, loaded at the first key event
+// of our windows; modifier state from each key event; detectable auto-repeat;
+// and WM_CHAR parameters of key events.
 #include <xcb/xcb.h>
 // xkb.h names a struct member "explicit", which C++ reserves.
 #define explicit explicit_
@@ -17,26 +18,29 @@
 // X key codes are the hardware scan codes plus this.
 static constexpr uint8_t kKeycodeOffset = 8;
 
-static constexpr uint16_t kXkbEvents = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY |
-                                       XCB_XKB_EVENT_TYPE_MAP_NOTIFY |
-                                       XCB_XKB_EVENT_TYPE_STATE_NOTIFY;
+// Only keymap changes are followed. Modifier changes (StateNotify) are not: they
+// come for every modifier key pressed anywhere on the display, while the state
+// a key event carries is all its translation needs.
+static constexpr uint16_t kXkbEvents =
+    XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
 static constexpr uint16_t kMapParts =
     XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_MODIFIER_MAP |
     XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS | XCB_XKB_MAP_PART_KEY_ACTIONS |
     XCB_XKB_MAP_PART_VIRTUAL_MODS | XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
-static constexpr uint16_t kStateParts =
-    XCB_XKB_STATE_PART_MODIFIER_BASE | XCB_XKB_STATE_PART_MODIFIER_LATCH |
-    XCB_XKB_STATE_PART_MODIFIER_LOCK | XCB_XKB_STATE_PART_GROUP_BASE |
-    XCB_XKB_STATE_PART_GROUP_LATCH | XCB_XKB_STATE_PART_GROUP_LOCK;
+// A core event's state: the eight real modifiers, and the group in bits 13 and 14.
+static constexpr uint16_t kRealModifiers = 0xFF;
+static constexpr int kGroupShift = 13;
+static constexpr uint16_t kGroupBits = 0x3;
 
 struct Keyboard {
     xcb_connection_t* conn = nullptr;
+    bool xkb = false;        // the server speaks XKB with this connection
+    bool keymapDue = false;  // the keymap is to be (re)loaded at the next key event
+    uint8_t eventBase = 0;
     xkb_context* context = nullptr;
     xkb_keymap* keymap = nullptr;
-    xkb_state* state = nullptr;  // nullptr when XKB is not to be had
-    int32_t deviceId = -1;
-    uint8_t eventBase = 0;
-    std::bitset<256> held;  // keys pressed in our windows and not yet released
+    xkb_state* state = nullptr;  // nullptr until loaded, or when it cannot be
+    std::bitset<256> held;       // keys pressed in our windows and not yet released
 };
 
 static Keyboard keyboard;
@@ -48,14 +52,18 @@ static void FreeKeymap() {
     keyboard.keymap = nullptr;
 }
 
-// (Re)loads the keymap and state from the server.
+// Loads the core keyboard's keymap from the server: several round trips and a
+// compile, done only once a key event of ours needs it.
 static void LoadKeymap() {
     FreeKeymap();
-    keyboard.keymap = xkb_x11_keymap_new_from_device(
-        keyboard.context, keyboard.conn, keyboard.deviceId, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    keyboard.keymapDue = false;
+    if (keyboard.context == nullptr) keyboard.context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    const int32_t device = xkb_x11_get_core_keyboard_device_id(keyboard.conn);
+    if (keyboard.context == nullptr || device < 0) return;
+    keyboard.keymap = xkb_x11_keymap_new_from_device(keyboard.context, keyboard.conn, device,
+                                                     XKB_KEYMAP_COMPILE_NO_FLAGS);
     if (keyboard.keymap == nullptr) return;
-    keyboard.state =
-        xkb_x11_state_new_from_device(keyboard.keymap, keyboard.conn, keyboard.deviceId);
+    keyboard.state = xkb_state_new(keyboard.keymap);
 }
 
 static USHORT VirtualKeyOf(xkb_keysym_t sym) {
@@ -90,19 +98,15 @@ void SetUpKeyboard(xcb_connection_t* conn) {
             XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, &eventBase, nullptr)) {
         return;
     }
-    keyboard.deviceId = xkb_x11_get_core_keyboard_device_id(conn);
-    keyboard.context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-    if (keyboard.deviceId < 0 || keyboard.context == nullptr) return;
+    keyboard.xkb = true;
+    keyboard.keymapDue = true;
     keyboard.eventBase = eventBase;
-    LoadKeymap();
 
-    const auto device = static_cast<xcb_xkb_device_spec_t>(keyboard.deviceId);
     xcb_xkb_select_events_details_t details{};
     details.affectNewKeyboard = XCB_XKB_NKN_DETAIL_KEYCODES;
     details.newKeyboardDetails = XCB_XKB_NKN_DETAIL_KEYCODES;
-    details.affectState = kStateParts;
-    details.stateDetails = kStateParts;
-    xcb_xkb_select_events_aux(conn, device, kXkbEvents, 0, 0, kMapParts, kMapParts, &details);
+    xcb_xkb_select_events_aux(conn, XCB_XKB_ID_USE_CORE_KBD, kXkbEvents, 0, 0, kMapParts, kMapParts,
+                              &details);
     // A held key then repeats as presses alone, with one release at the end.
     const xcb_xkb_per_client_flags_cookie_t cookie = xcb_xkb_per_client_flags(
         conn, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
@@ -117,28 +121,13 @@ void TearDownKeyboard() {
 }
 
 bool HandleKeyboardEvent(const xcb_generic_event_t* event) {
-    if (keyboard.context == nullptr || (event->response_type & 0x7F) != keyboard.eventBase) {
-        return false;
-    }
-    // Every XKB event has its kind in the second byte and the device at offset 8,
-    // laid out as in StateNotify.
-    const auto* state = reinterpret_cast<const xcb_xkb_state_notify_event_t*>(event);
-    if (state->deviceID != keyboard.deviceId) return true;
-    switch (state->xkbType) {
-        case XCB_XKB_NEW_KEYBOARD_NOTIFY:
-        case XCB_XKB_MAP_NOTIFY:
-            LoadKeymap();
-            break;
-        case XCB_XKB_STATE_NOTIFY:
-            if (keyboard.state != nullptr) {
-                xkb_state_update_mask(keyboard.state, state->baseMods, state->latchedMods,
-                                      state->lockedMods, static_cast<uint32_t>(state->baseGroup),
-                                      static_cast<uint32_t>(state->latchedGroup),
-                                      state->lockedGroup);
-            }
-            break;
-        default:
-            break;
+    if (!keyboard.xkb || (event->response_type & 0x7F) != keyboard.eventBase) return false;
+    // Every XKB event has its kind in the second byte, laid out as in StateNotify.
+    const auto* notify = reinterpret_cast<const xcb_xkb_state_notify_event_t*>(event);
+    if (notify->xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY || notify->xkbType == XCB_XKB_MAP_NOTIFY) {
+        // The keymap changed: the next key event loads the new one.
+        FreeKeymap();
+        keyboard.keymapDue = true;
     }
     return true;
 }
@@ -155,7 +144,12 @@ void KeyMessage(const xcb_key_press_event_t* event, bool press, MPARAM* mp1, MPA
     }
     USHORT character = 0;
     USHORT virtualKey = 0;
+    if (keyboard.keymapDue) LoadKeymap();
     if (keyboard.state != nullptr) {
+        // The modifiers and group in force when the key went down or up.
+        const uint16_t state = event->state;
+        xkb_state_update_mask(keyboard.state, state & kRealModifiers, 0, 0, 0, 0,
+                              (state >> kGroupShift) & kGroupBits);
         const uint32_t codePoint = xkb_state_key_get_utf32(keyboard.state, keycode);
         if (codePoint != 0 && codePoint <= 0xFFFF) {
             character = static_cast<USHORT>(codePoint);

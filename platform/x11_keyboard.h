@@ -5,12 +5,13 @@
 
 #include "pm.h"
 
-// Loads the keymap and state of the core keyboard, follows their changes and
-// asks for detectable auto-repeat; without XKB keys still come, with no characters.
+// Sets up XKB for the connection, follows keymap changes and asks for detectable
+// auto-repeat; the keymap itself is loaded at the first key event. Without XKB
+// keys still come, with no characters.
 void SetUpKeyboard(xcb_connection_t* conn);
 void TearDownKeyboard();
 
-// Takes an XKB event (keymap or modifier changes); false for any other event.
+// Takes an XKB event (a keymap change); false for any other event.
 bool HandleKeyboardEvent(const xcb_generic_event_t* event);
 
 // The WM_CHAR parameters of a key press or release.
