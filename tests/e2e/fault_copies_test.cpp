@@ -1,12 +1,20 @@
 // Two copies of busybar sharing one hook and one count, one quitting while the other runs: the
 // copy that quits first clears the shared flag for both, the hook lives exactly as long as the
 // copy that installed it, and a copy started afterwards installs one again. Every copy ends with
-// status 90 (a sanitizer build turns a leak or a bad access into another status).
+// status 90 (a sanitizer build turns a leak or a bad access into another status). And a second
+// copy whose periods end at another moment than the first copy's still sees steady typing.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <chrono>
+#include <cmath>   // for std::fmod
+#include <thread>  // for std::this_thread::sleep_for
 #include <vector>
 
 #include "fault_support.h"
+#include "xtest_input.h"
+
+using Clock = std::chrono::steady_clock;
 
 // Periods too long to end within the test: no copy clears the count, so it tallies exactly what
 // the live hooks counted. Each copy gets a place of its own.
@@ -81,3 +89,81 @@ INSTANTIATE_TEST_SUITE_P(Fault, CopiesTest,
                          [](const ::testing::TestParamInfo<QuitOrder>& param) {
                              return param.param.name;
                          });
+
+// Where the second copy's period ends after the first copy's: shortly after, well within the
+// quarter second or more for which the hook's owner leaves its input unread after reading it
+// right before its own period ends.
+constexpr double kLagLow = 0.12;
+constexpr double kLagHigh = 0.22;
+constexpr int kLagAttempts = 40;
+constexpr Millis kEdgeLookInterval{5};
+
+static std::vector<std::string> QuickAt(const char* geometry) {
+    std::vector<std::string> arguments = QuickMeter(1);
+    arguments.push_back(geometry);
+    return arguments;
+}
+
+class PeriodLagTest : public FaultTest {
+protected:
+    // Raises the meter to the top with its arrow key, then returns when a period without input
+    // has stepped it down: a moment on the grid of its period ends. False at the deadline.
+    bool FindPeriodEnd(const BusybarSession& session, Clock::time_point* edge) {
+        bool pressed = FocusWindow(&display, session.window);
+        auto pressUp = [&] { pressed = pressed && TapKeyNamed(&display, "Up"); };
+        if (!WaitForValue(session, kQuickShape, kQuickShape.maxValue, nullptr, pressUp) ||
+            !pressed || !FocusTarget()) {
+            return false;
+        }
+        const Clock::time_point deadline = Clock::now() + kBarTimeout;
+        while (Clock::now() < deadline) {
+            Image client;
+            const Clock::time_point before = Clock::now();
+            if (!GrabClient(session, &client)) return false;
+            const int value = ShownValue(client, kQuickShape);
+            if (value >= 0 && value < kQuickShape.maxValue) {
+                *edge = before;
+                return true;
+            }
+            std::this_thread::sleep_for(kEdgeLookInterval);
+        }
+        return false;
+    }
+};
+
+// Regression: a second copy whose period ends shortly after the first copy's saw none of a
+// steady stream of typing, because the first copy had cleared the count and had not yet read
+// the input that came since.
+TEST_F(PeriodLagTest, SecondCopyEndingItsPeriodJustAfterTheFirstSeesSteadyTyping) {
+    GTEST_SKIP() << "known fault: the hook's owner adds input to the count only when it reads its "
+                    "hook connection, which it leaves unwatched for a while after each read; a "
+                    "second copy whose period ends within that while after the owner's reads 0 "
+                    "every period and only falls";
+    BusybarSession owner;
+    ASSERT_TRUE(StartBusybar(&owner, QuickAt("10x100-0+0")));
+    ASSERT_TRUE(WaitForHookFlag(true));
+    Clock::time_point ownerEdge;
+    ASSERT_TRUE(FindPeriodEnd(owner, &ownerEdge));
+
+    BusybarSession second;
+    double lag = -1;
+    for (int attempt = 0; attempt < kLagAttempts; ++attempt) {
+        ASSERT_TRUE(StartBusybar(&second, QuickAt("10x100-20+0")));
+        Clock::time_point edge;
+        ASSERT_TRUE(FindPeriodEnd(second, &edge));
+        lag = std::fmod(std::chrono::duration<double>(edge - ownerEdge).count(), 1.0);
+        if (lag < 0) lag += 1.0;
+        if (lag >= kLagLow && lag <= kLagHigh) break;
+        // Not closed: its exit routine would clear the flag, and the next copy would install
+        // a hook of its own instead of sharing the first one's.
+        ASSERT_TRUE(SignalChild(second.process, SIGKILL));
+        WaitForEnd(&second);
+        lag = -1;
+    }
+    ASSERT_GE(lag, 0) << "no start put the second copy's period end in the window";
+
+    std::vector<int> seen;
+    EXPECT_TRUE(TypeUntilValue(second, kQuickShape, kQuickShape.maxValue, &seen))
+        << "the second copy, ending its periods " << lag << " s after the first, stayed at "
+        << (seen.empty() ? -1 : seen.back());
+}
