@@ -18,9 +18,9 @@ using Clock = std::chrono::steady_clock;
 constexpr Millis kPollInterval{50};
 // Key presses and releases typed per look at the bar: enough to make any period busy.
 constexpr long kTapsPerLook = 3;
-// The hook's process takes its input in batches a quarter of a second apart: a count that has
+// The hook's process takes its input in batches up to half a second apart: a count that has
 // not moved for this long has taken in everything typed before.
-constexpr Millis kSteadyFor{1'000};
+constexpr Millis kSteadyFor{1'500};
 // A count that has not moved for this long will not reach what is missing.
 constexpr Millis kGiveUpAfter{15'000};
 // A count still moving after this long fails the test.
