@@ -211,8 +211,8 @@ BOOL WinStopTimer(HAB hab, HWND hwnd, ULONG id);
 
 // The input hook (HK_INPUT with a NULLHANDLE queue: every queue of the display).
 // Hook procedures run inside WinGetMsg, once per key or button press or release
-// in order; input of a burst may reach them up to a quarter second late, but
-// always before the next WM_TIMER is delivered.
+// in order; input may reach them up to half a second late, but always before
+// the next WM_TIMER is delivered.
 BOOL WinSetHook(HAB hab, HMQ hmq, LONG hookType, PFNINPUTHOOK proc, HMODULE module);
 BOOL WinReleaseHook(HAB hab, HMQ hmq, LONG hookType, PFNINPUTHOOK proc, HMODULE module);
 
