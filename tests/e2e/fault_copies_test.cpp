@@ -91,8 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Fault, CopiesTest,
                          });
 
 // Where the second copy's period ends after the first copy's: shortly after, well within the
-// quarter second or more for which the hook's owner leaves its input unread after reading it
-// right before its own period ends.
+// while for which the hook's owner leaves its connection unread after reading a burst.
 constexpr double kLagLow = 0.12;
 constexpr double kLagHigh = 0.22;
 constexpr int kLagAttempts = 40;
@@ -135,10 +134,6 @@ protected:
 // steady stream of typing, because the first copy had cleared the count and had not yet read
 // the input that came since.
 TEST_F(PeriodLagTest, SecondCopyEndingItsPeriodJustAfterTheFirstSeesSteadyTyping) {
-    GTEST_SKIP() << "known fault: the hook's owner adds input to the count only when it reads its "
-                    "hook connection, which it leaves unwatched for a while after each read; a "
-                    "second copy whose period ends within that while after the owner's reads 0 "
-                    "every period and only falls";
     BusybarSession owner;
     ASSERT_TRUE(StartBusybar(&owner, QuickAt("10x100-0+0")));
     ASSERT_TRUE(WaitForHookFlag(true));
