@@ -60,6 +60,24 @@ static int32_t Clamp(int64_t value, int32_t low, int32_t high) {
     return static_cast<int32_t>(std::clamp<int64_t>(value, low, high));
 }
 
+// Fits one axis of a frame, [start, start + size) in X root coordinates, into
+// what X can hold. A frame longer than X allows keeps the part that lies
+// within [-16384, 16383), which holds any screen, so the screen still shows
+// what it would of the whole frame; a frame wholly outside that range is off
+// the screen either way and keeps its clamped position.
+static void FitAxis(int64_t start, int64_t size, int32_t* fittedStart, int32_t* fittedSize) {
+    constexpr int64_t kKeptLow = -16384;
+    constexpr int64_t kKeptHigh = kKeptLow + kMaxSize;
+    const int64_t keptStart = std::max(start, kKeptLow);
+    const int64_t keptEnd = std::min(start + size, kKeptHigh);
+    if (size > kMaxSize && keptEnd > keptStart) {
+        start = keptStart;
+        size = keptEnd - keptStart;
+    }
+    *fittedStart = Clamp(start, kMinCoordinate, kMaxCoordinate);
+    *fittedSize = Clamp(size, 0, kMaxSize);
+}
+
 static void SetProperty(xcb_window_t xid, xcb_atom_t property, xcb_atom_t type, uint8_t format,
                         size_t count, const void* data) {
     xcb_change_property(display.conn, XCB_PROP_MODE_REPLACE, xid, property, type, format,
@@ -279,21 +297,22 @@ HWND WinCreateStdWindow(HWND parent, ULONG, ULONG* frameCreateFlags, const char*
 BOOL WinSetWindowPos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, ULONG flags) {
     StdWindow* window = FindWindow(hwnd);
     if (window == nullptr || hwnd != window->frame || !DisplayUp()) return FALSE;
-    const int32_t oldHeight = window->height;
-    if ((flags & SWP_SIZE) != 0) {
-        window->width = Clamp(cx, 0, kMaxSize);
-        window->height = Clamp(cy, 0, kMaxSize);
-    }
-    const int32_t screenHeight = display.screen->height_in_pixels;
+    const bool sizing = (flags & SWP_SIZE) != 0;
+    const int64_t width = sizing ? cx : window->width;
+    const int64_t height = sizing ? cy : window->height;
+    int64_t left = window->left;
+    int64_t top = window->top;
     if ((flags & SWP_MOVE) != 0) {
         // The platform's y is the bottom edge counted upwards from the screen's bottom.
-        window->left = Clamp(x, kMinCoordinate, kMaxCoordinate);
-        window->top =
-            Clamp(int64_t{screenHeight} - y - window->height, kMinCoordinate, kMaxCoordinate);
-    } else if ((flags & SWP_SIZE) != 0) {
+        left = x;
+        top = int64_t{display.screen->height_in_pixels} - y - height;
+    } else if (sizing) {
         // A new height keeps the bottom edge where it was.
-        window->top = Clamp(int64_t{window->top} + oldHeight - window->height, kMinCoordinate,
-                            kMaxCoordinate);
+        top = int64_t{window->top} + window->height - height;
+    }
+    if ((flags & (SWP_MOVE | SWP_SIZE)) != 0) {
+        FitAxis(left, width, &window->left, &window->width);
+        FitAxis(top, height, &window->top, &window->height);
     }
     uint32_t values[5];
     uint16_t mask = 0;

@@ -217,12 +217,11 @@ TEST_F(FaultTest, HugeWindowShowsItsPartOnTheScreen) {
     ASSERT_TRUE(WaitForHookFlag(true));
     WindowPlace place;
     ASSERT_TRUE(QueryWindowPlace(&display, session.window, &place));
-    if (place.OuterX() + place.OuterWidth() <= 0 || place.OuterY() >= display.height) {
-        GTEST_SKIP() << "known fault: the platform moves a window too large for X wholly off "
-                        "the screen (outer corner at "
-                     << place.OuterX() << "," << place.OuterY() << ", " << place.OuterWidth() << "x"
-                     << place.OuterHeight() << ") instead of keeping its part on it";
-    }
+    // X cannot hold the whole window: it keeps the part that covers the screen.
+    ASSERT_LE(place.OuterX(), 0);
+    ASSERT_GE(place.OuterX() + place.OuterWidth(), display.width);
+    ASSERT_LE(place.OuterY(), 0);
+    ASSERT_EQ(place.OuterY() + place.OuterHeight(), display.height);
     ASSERT_TRUE(WaitForBusyPeriodEnd());
     const long screenPixels = long{display.width} * display.height;
     const Clock::time_point deadline = Clock::now() + kBarTimeout;
