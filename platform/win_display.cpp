@@ -17,13 +17,15 @@ static constexpr HAB kAnchorBlock = 0xAB01;
 
 X11Display display;
 
-// The default screen's size as last learnt.
-struct ScreenSize {
-    LONG width = 0;
-    LONG height = 0;
+// The connection that answered a system-value query before WinInitialize,
+// kept for WinInitialize: a server whose last client goes away resets, and a
+// connection opened while it resets is refused.
+struct EarlyConnection {
+    xcb_connection_t* conn = nullptr;
+    xcb_screen_t* screen = nullptr;
 };
 
-static ScreenSize screenSize;
+static EarlyConnection early;
 
 static xcb_screen_t* ScreenOf(xcb_connection_t* conn, int number) {
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn));
@@ -135,8 +137,14 @@ extern "C" {
 
 HAB WinInitialize(ULONG) {
     if (display.hab != NULLHANDLE) return NULLHANDLE;
-    xcb_screen_t* screen = nullptr;
-    xcb_connection_t* conn = Connect(&screen);
+    xcb_connection_t* conn = early.conn;
+    xcb_screen_t* screen = early.screen;
+    early = EarlyConnection{};
+    if (conn != nullptr && xcb_connection_has_error(conn) != 0) {
+        xcb_disconnect(conn);
+        conn = nullptr;
+    }
+    if (conn == nullptr) conn = Connect(&screen);
     if (conn == nullptr) return NULLHANDLE;
     display.conn = conn;
     display.screen = screen;
@@ -161,18 +169,13 @@ BOOL WinTerminate(HAB hab) {
 
 LONG WinQuerySysValue(HWND desktop, LONG index) {
     if (desktop != HWND_DESKTOP || (index != SV_CXSCREEN && index != SV_CYSCREEN)) return 0;
-    if (display.screen != nullptr) {
-        screenSize = ScreenSize{display.screen->width_in_pixels, display.screen->height_in_pixels};
-    } else if (screenSize.width == 0) {
-        // Placement asks before WinInitialize: a short-lived connection answers,
-        // once, since a server may reset while its last client goes away.
-        xcb_screen_t* screen = nullptr;
-        xcb_connection_t* conn = Connect(&screen);
-        if (conn == nullptr) return 0;
-        screenSize = ScreenSize{screen->width_in_pixels, screen->height_in_pixels};
-        xcb_disconnect(conn);
+    const xcb_screen_t* screen = display.screen;
+    if (screen == nullptr) {
+        if (early.conn == nullptr) early.conn = Connect(&early.screen);
+        screen = early.screen;
     }
-    return index == SV_CXSCREEN ? screenSize.width : screenSize.height;
+    if (screen == nullptr) return 0;
+    return index == SV_CXSCREEN ? screen->width_in_pixels : screen->height_in_pixels;
 }
 
 }  // extern "C"
