@@ -131,8 +131,8 @@ HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, ULONG* frameCreateFlags,
 }
 
 BOOL WinSetWindowPos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, ULONG flags) {
-    Record("WinSetWindowPos(0x%" PRIxPTR ", 0x%" PRIxPTR ", %d, %d, %d, %d, 0x%x)", hwnd, behind,
-           x, y, cx, cy, flags);
+    Record("WinSetWindowPos(0x%" PRIxPTR ", 0x%" PRIxPTR ", %d, %d, %d, %d, 0x%x)", hwnd, behind, x,
+           y, cx, cy, flags);
     return TRUE;
 }
 
@@ -178,8 +178,8 @@ MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    Record("WinDefWindowProc(0x%" PRIxPTR ", 0x%x, 0x%" PRIxPTR ", 0x%" PRIxPTR ")", hwnd, msg,
-           mp1, mp2);
+    Record("WinDefWindowProc(0x%" PRIxPTR ", 0x%x, 0x%" PRIxPTR ", 0x%" PRIxPTR ")", hwnd, msg, mp1,
+           mp2);
     return results.defWindowProc;
 }
 
@@ -224,8 +224,8 @@ BOOL WinSetHook(HAB hab, HMQ hmq, LONG hookType, PFNINPUTHOOK proc, HMODULE modu
 }
 
 BOOL WinReleaseHook(HAB hab, HMQ hmq, LONG hookType, PFNINPUTHOOK proc, HMODULE module) {
-    Record("WinReleaseHook(0x%" PRIxPTR ", 0x%" PRIxPTR ", %d, 0x%" PRIxPTR ")", hab, hmq,
-           hookType, module);
+    Record("WinReleaseHook(0x%" PRIxPTR ", 0x%" PRIxPTR ", %d, 0x%" PRIxPTR ")", hab, hmq, hookType,
+           module);
     if (results.releaseHook && proc == fake::hook) fake::hook = nullptr;
     return results.releaseHook;
 }

@@ -11,20 +11,20 @@ namespace fake {
 
 // What the calls return and report; Reset() restores these defaults.
 struct Results {
-    HAB initialize = 0x100;           // WinInitialize
-    HMQ createMsgQueue = 0x200;       // WinCreateMsgQueue
-    BOOL registerClass = TRUE;        // WinRegisterClass
-    HWND createFrame = 0x300;         // WinCreateStdWindow; the client is createFrame + 1
-    HAB queryAnchorBlock = 0x100;     // WinQueryAnchorBlock
-    LONG screenWidth = 1024;          // WinQuerySysValue(SV_CXSCREEN)
-    LONG screenHeight = 768;          // WinQuerySysValue(SV_CYSCREEN)
-    RECTL windowRect{0, 0, 10, 234};  // WinQueryWindowRect
-    RECTL updateRect{0, 0, 10, 234};  // WinBeginPaint's update rectangle
-    HPS beginPaint = 0x400;           // WinBeginPaint
-    std::vector<BOOL> fillRect;       // WinFillRect, one per call in order; TRUE once used up
-    ULONG startTimer = 1;             // WinStartTimer; ~0u means "return the id passed"
-    BOOL setHook = TRUE;              // WinSetHook
-    BOOL releaseHook = TRUE;          // WinReleaseHook
+    HAB initialize = 0x100;               // WinInitialize
+    HMQ createMsgQueue = 0x200;           // WinCreateMsgQueue
+    BOOL registerClass = TRUE;            // WinRegisterClass
+    HWND createFrame = 0x300;             // WinCreateStdWindow; the client is createFrame + 1
+    HAB queryAnchorBlock = 0x100;         // WinQueryAnchorBlock
+    LONG screenWidth = 1024;              // WinQuerySysValue(SV_CXSCREEN)
+    LONG screenHeight = 768;              // WinQuerySysValue(SV_CYSCREEN)
+    RECTL windowRect{0, 0, 10, 234};      // WinQueryWindowRect
+    RECTL updateRect{0, 0, 10, 234};      // WinBeginPaint's update rectangle
+    HPS beginPaint = 0x400;               // WinBeginPaint
+    std::vector<BOOL> fillRect;           // WinFillRect, one per call in order; TRUE once used up
+    ULONG startTimer = 1;                 // WinStartTimer; ~0u means "return the id passed"
+    BOOL setHook = TRUE;                  // WinSetHook
+    BOOL releaseHook = TRUE;              // WinReleaseHook
     APIRET queryModuleHandle = NO_ERROR;  // DosQueryModuleHandle
     HMODULE moduleHandle = 0x500;         // the handle it reports
     MRESULT defWindowProc = 0;            // WinDefWindowProc
