@@ -98,15 +98,15 @@ protected:
     DosChildEnd Play(const std::string& config, const std::vector<Tone>& tones) {
         std::filesystem::path configPath = dir / "capture.conf";
         std::ofstream(configPath) << config;
-        DosChildSpec spec;
-        spec.argv = {DOS_BEEP_HELPER};
+        DosChildRequest request;
+        request.argv = {DOS_BEEP_HELPER};
         for (const Tone& tone : tones) {
-            spec.argv.push_back(std::to_string(tone.hz));
-            spec.argv.push_back(std::to_string(tone.ms));
+            request.argv.push_back(std::to_string(tone.hz));
+            request.argv.push_back(std::to_string(tone.ms));
         }
-        spec.env = {"ALSA_CONFIG_PATH=" + configPath.string()};
+        request.env = {"ALSA_CONFIG_PATH=" + configPath.string()};
         DosChild child;
-        EXPECT_TRUE(StartDosChild(spec, &child));
+        EXPECT_TRUE(StartDosChild(request, &child));
         return FinishDosChild(&child);
     }
 

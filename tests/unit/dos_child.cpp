@@ -17,14 +17,14 @@ static void CloseFd(int* fd) {
     *fd = -1;
 }
 
-bool StartDosChild(const DosChildSpec& spec, DosChild* child) {
+bool StartDosChild(const DosChildRequest& request, DosChild* child) {
     // Everything the child needs is built before fork: it only makes system calls after.
     std::vector<char*> argv;
-    for (const std::string& arg : spec.argv) argv.push_back(const_cast<char*>(arg.c_str()));
+    for (const std::string& arg : request.argv) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     std::vector<char*> envp;
     for (char** entry = environ; *entry != nullptr; ++entry) envp.push_back(*entry);
-    for (const std::string& entry : spec.env) envp.push_back(const_cast<char*>(entry.c_str()));
+    for (const std::string& entry : request.env) envp.push_back(const_cast<char*>(entry.c_str()));
     envp.push_back(nullptr);
 
     int out[2];
@@ -39,7 +39,7 @@ bool StartDosChild(const DosChildSpec& spec, DosChild* child) {
     if (pid == 0) {
         dup2(out[1], STDOUT_FILENO);
         dup2(err[1], STDERR_FILENO);
-        for (int signo : spec.ignoredSignals) signal(signo, SIG_IGN);
+        for (int signo : request.ignoredSignals) signal(signo, SIG_IGN);
         struct rlimit noCore = {0, 0};
         setrlimit(RLIMIT_CORE, &noCore);
         execve(argv[0], argv.data(), envp.data());

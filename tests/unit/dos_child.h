@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-struct DosChildSpec {
+struct DosChildRequest {
     std::vector<std::string> argv;    // argv[0] is the program's path
     std::vector<std::string> env;     // "NAME=value" entries added to ours
     std::vector<int> ignoredSignals;  // start with these ignored, as a background job does
@@ -28,7 +28,7 @@ struct DosChildEnd {
 
 // Starts the child; false when it could not be started. Core dumps are off in
 // the child, so a signal such as SIGQUIT leaves no file behind.
-bool StartDosChild(const DosChildSpec& spec, DosChild* child);
+bool StartDosChild(const DosChildRequest& request, DosChild* child);
 
 // Reads the child's standard output up to the next newline (not kept); false
 // at end of output. A readiness line, read byte by byte so nothing after it is lost.

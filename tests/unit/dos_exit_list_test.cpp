@@ -35,11 +35,11 @@ class DosExitListEnding : public testing::TestWithParam<EndingCase> {};
 
 TEST_P(DosExitListEnding, RunsRoutinesOnceAndEndsAsAsked) {
     const EndingCase& row = GetParam();
-    DosChildSpec spec;
-    spec.argv = {DOS_EXIT_HELPER, row.mode};
-    spec.ignoredSignals = row.ignored;
+    DosChildRequest request;
+    request.argv = {DOS_EXIT_HELPER, row.mode};
+    request.ignoredSignals = row.ignored;
     DosChild child;
-    ASSERT_TRUE(StartDosChild(spec, &child));
+    ASSERT_TRUE(StartDosChild(request, &child));
     std::string before;
     if (!row.signals.empty()) {
         std::string line;
@@ -99,10 +99,10 @@ INSTANTIATE_TEST_SUITE_P(Helper, DosExitListEnding, testing::ValuesIn(EndingCase
 void Unused(ULONG) {}
 
 TEST(DosExitList, TableHoldsEightRoutinesAndRunsThemInOrder) {
-    DosChildSpec spec;
-    spec.argv = {DOS_EXIT_HELPER, "full"};
+    DosChildRequest request;
+    request.argv = {DOS_EXIT_HELPER, "full"};
     DosChild child;
-    ASSERT_TRUE(StartDosChild(spec, &child));
+    ASSERT_TRUE(StartDosChild(request, &child));
     DosChildEnd end = FinishDosChild(&child);
     std::string expected;
     for (int n = 0; n < 8; ++n) expected += "add " + std::to_string(n) + " 0\n";
