@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>  // for integer_sequence
 
-#include "exit_signal.h"
+#include "core/exit_signal.h"
 #include "pm.h"
 
 // Set by the message loop below just before it hands the ending to the exit list.

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "pm.h"
-#include "x11_display.h"
-#include "x11_keyboard.h"
-#include "x11_queue.h"
-#include "x11_timer.h"
-#include "x11_window.h"
+#include "x11/x11_display.h"
+#include "x11/x11_keyboard.h"
+#include "x11/x11_queue.h"
+#include "x11/x11_timer.h"
+#include "x11/x11_window.h"
 
 // X keeps positions in 16 bits and sizes below 32768 keep position + size in range.
 static constexpr int32_t kMinCoordinate = -32768;

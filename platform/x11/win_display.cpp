@@ -4,13 +4,13 @@
 #include <cstdlib>  // for free
 #include <cstring>
 
+#include "core/hook_service.h"
 #include "pm.h"
-#include "x11_display.h"
-#include "x11_hook.h"
-#include "x11_keyboard.h"
-#include "x11_queue.h"
-#include "x11_timer.h"
-#include "x11_window.h"
+#include "x11/x11_display.h"
+#include "x11/x11_keyboard.h"
+#include "x11/x11_queue.h"
+#include "x11/x11_timer.h"
+#include "x11/x11_window.h"
 
 // The handle of the process's one anchor block.
 static constexpr HAB kAnchorBlock = 0xAB01;

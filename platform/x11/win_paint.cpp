@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "pm.h"
-#include "x11_display.h"
-#include "x11_window.h"
+#include "x11/x11_display.h"
+#include "x11/x11_window.h"
 
 static HPS nextPaint = 0x20000;
 

@@ -3,13 +3,11 @@
 
 #include <cstdint>
 
+#include "core/clock.h"
 #include "pm.h"
 
 // The shortest period a timer fires at; shorter ones, 0 included, are raised to it.
 constexpr ULONG kShortestTimerMs = 30;
-
-// Nanoseconds on the monotonic clock.
-int64_t MonotonicNs();
 
 // The earliest deadline of a running timer; false when none runs.
 bool NextTimerDeadline(int64_t* deadline);

@@ -1,13 +1,12 @@
 // Window timers: periodic WM_TIMER messages from monotonic-clock deadlines.
-#include <chrono>
 #include <cstdint>
 #include <vector>
 
 #include "pm.h"
-#include "x11_display.h"
-#include "x11_queue.h"
-#include "x11_timer.h"
-#include "x11_window.h"
+#include "x11/x11_display.h"
+#include "x11/x11_queue.h"
+#include "x11/x11_timer.h"
+#include "x11/x11_window.h"
 
 static constexpr int64_t kNsPerMs = 1'000'000;
 
@@ -25,11 +24,6 @@ static Timer* FindTimer(HWND hwnd, ULONG id) {
         if (timer.hwnd == hwnd && timer.id == id) return &timer;
     }
     return nullptr;
-}
-
-int64_t MonotonicNs() {
-    const auto since = std::chrono::steady_clock::now().time_since_epoch();
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
 }
 
 bool NextTimerDeadline(int64_t* deadline) {

@@ -9,7 +9,7 @@
 #include <csignal>
 #include <cstdlib>  // for atexit
 
-#include "exit_signal.h"
+#include "core/exit_signal.h"
 #include "pm.h"
 
 static constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};

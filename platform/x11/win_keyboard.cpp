@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "pm.h"
-#include "x11_keyboard.h"
+#include "x11/x11_keyboard.h"
 
 // X key codes are the hardware scan codes plus this.
 static constexpr uint8_t kKeycodeOffset = 8;

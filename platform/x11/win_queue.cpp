@@ -8,13 +8,13 @@
 #include <ctime>  // for timespec
 #include <deque>
 
-#include "exit_signal.h"
+#include "core/exit_signal.h"
+#include "core/hook_service.h"
 #include "pm.h"
-#include "x11_display.h"
-#include "x11_hook.h"
-#include "x11_queue.h"
-#include "x11_timer.h"
-#include "x11_window.h"
+#include "x11/x11_display.h"
+#include "x11/x11_queue.h"
+#include "x11/x11_timer.h"
+#include "x11/x11_window.h"
 
 // The handle of the thread's one message queue.
 static constexpr HMQ kQueueHandle = 0x4D01;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/window_system.h"
 #include "pm.h"
 
 // The colours a presentation space can fill with, in the order of their slots.
@@ -35,9 +36,6 @@ extern X11Display display;
 
 // True while the anchor block exists and its connection is alive.
 bool DisplayUp();
-
-// True when hab is the live anchor block.
-bool IsAnchorBlock(HAB hab);
 
 // The graphics context of a platform colour index, or 0 for an unknown one.
 xcb_gcontext_t FillContext(LONG colour);

@@ -1,6 +1,6 @@
 // Ending signals (SIGTERM, SIGINT, SIGHUP, SIGQUIT) handed to the message loop,
 // so the exit list runs in normal context rather than inside a signal handler.
-// Platform-internal: for the X11 message loop only.
+// Platform-internal: for the message loop only.
 #pragma once
 
 // The read end of a non-blocking, close-on-exec pipe that becomes readable when
