@@ -21,6 +21,9 @@ struct HookSource {
     // How long the loop leaves the descriptor unwatched after a read found
     // input: a burst then costs one wake-up, not one per event.
     int64_t quietNs;
+    // The line written at start on a Wayland session when this source counts:
+    // what it counts, what it misses and how to get exact counts.
+    const char* waylandNotice;
 };
 
 // Calls every installed hook with the message, as taken from the queue.
