@@ -9,8 +9,17 @@
 // The name under which the platform finds this library's module.
 static constexpr const char* kModuleName = "busyhook.dll";
 
-// The refusal line goes out once, at the first BusyBarInit.
-static bool refusalReported = false;
+// What this process asked for. Every copy that wants the hook keeps its own
+// anchor block and module, so that it can take the hook over when the copy
+// holding it ends.
+struct HookWish {
+    bool wanted;      // BusyBarInit succeeded and BusyBarKill was not called since
+    HAB anchor;       // this process's anchor block, for its own hook calls
+    HMODULE module;   // this process's handle of the library
+    bool refusalReported;  // the refusal line goes out once, at the first BusyBarInit
+};
+
+static HookWish wish = {false, NULLHANDLE, 0, false};
 
 static bool IsCountedMessage(ULONG msg) {
     switch (msg) {
@@ -35,11 +44,26 @@ static BOOL InputHook(HAB, QMSG* pQmsg, ULONG) {
     return FALSE;
 }
 
+// Installs the hook when this process wants it and no live process holds it:
+// at the first BusyBarInit, or when the holder has ended, however it ended.
+// The installer lock is taken before the flag is set, so nobody sees a set
+// flag without a live holder, and two processes never both install.
+static void InstallUnlessHeld() {
+    if (!wish.wanted || HoldsInstallerLock() || !TakeInstallerLock()) return;
+    CounterState& state = Counter();
+    state.hookModule = wish.module;
+    state.hookAnchor = wish.anchor;
+    WinSetHook(state.hookAnchor, state.hookQueue, HK_INPUT, InputHook, state.hookModule);
+    state.hookInstalled.store(1, std::memory_order_relaxed);
+}
+
 extern "C" {
 
+// Only the holder releases; another copy's hook goes on counting for the rest.
 BOOL BusyBarKill(void) {
-    CounterState& state = Counter();
-    if (state.hookInstalled.load(std::memory_order_relaxed) != 0) {
+    wish.wanted = false;
+    if (HoldsInstallerLock()) {
+        CounterState& state = Counter();
         WinReleaseHook(state.hookAnchor, state.hookQueue, HK_INPUT, InputHook, state.hookModule);
         state.hookInstalled.store(0, std::memory_order_relaxed);
         DropInstallerLock();
@@ -49,38 +73,26 @@ BOOL BusyBarKill(void) {
 
 BOOL BusyBarInit(HWND hwnd) {
     const char* refusal = SegmentRefusal();
-    if (refusal != nullptr) {
-        if (!refusalReported) {
-            std::fputs(refusal, stderr);
-            std::fflush(stderr);
-            refusalReported = true;
-        }
-        return FALSE;
+    if (refusal != nullptr && !wish.refusalReported) {
+        std::fputs(refusal, stderr);
+        std::fflush(stderr);
+        wish.refusalReported = true;
     }
-    CounterState& state = Counter();
-    bool tookOverStaleHook = false;
-    if (state.hookInstalled.load(std::memory_order_relaxed) != 0) {
-        if (HoldsInstallerLock() || !TakeInstallerLock()) return TRUE;
-        // The installer ended without releasing its hook, which ended with it.
-        state.hookInstalled.store(0, std::memory_order_relaxed);
-        tookOverStaleHook = true;
+    if (!wish.wanted) {
+        if (DosQueryModuleHandle(kModuleName, &wish.module) != NO_ERROR) return FALSE;
+        wish.anchor = WinQueryAnchorBlock(hwnd);
+        wish.wanted = true;
     }
-    if (DosQueryModuleHandle(kModuleName, &state.hookModule) != NO_ERROR) {
-        if (tookOverStaleHook) DropInstallerLock();
-        return FALSE;
-    }
-    state.hookAnchor = WinQueryAnchorBlock(hwnd);
-    WinSetHook(state.hookAnchor, state.hookQueue, HK_INPUT, InputHook, state.hookModule);
-    // Held before the flag is set, so nobody sees a set flag without a live
-    // installer. When another process still holds it, that process's hook
-    // outlived a release made from elsewhere and counts as well.
-    TakeInstallerLock();
-    state.hookInstalled.store(1, std::memory_order_relaxed);
+    InstallUnlessHeld();
     return TRUE;
 }
 
-ULONG BusyBarGetCount(void) { return Counter().eventCount.load(std::memory_order_relaxed); }
+// Each period's read also looks whether the hook's holder still lives.
+ULONG BusyBarGetCount(void) {
+    InstallUnlessHeld();
+    return CountSinceClear();
+}
 
-void BusyBarClearCount(void) { Counter().eventCount.store(0, std::memory_order_relaxed); }
+void BusyBarClearCount(void) { ClearCountHere(); }
 
 }  // extern "C"

@@ -12,17 +12,22 @@
 
 extern "C" {
 
-// Releases the input hook if one is installed. Always TRUE.
+// Releases the input hook if this process holds it, and stops this process
+// from taking it over later. Always TRUE.
 BUSYHOOK_API BOOL BusyBarKill(void);
 
-// Installs the input hook for the display of hwnd's process unless one is
-// installed already. FALSE when the library's own module is not found or the
-// shared counter could not be had safely; otherwise TRUE.
+// Installs the input hook for the display of hwnd's process unless a live
+// process of the display holds one already; should that process end, this
+// one takes the hook over by its next BusyBarGetCount at the latest. FALSE
+// when the library's own module is not found; otherwise TRUE. When the shared
+// counter could not be had safely, the hook counts for this process alone.
 BUSYHOOK_API BOOL BusyBarInit(HWND hwnd);
 
-// Messages counted since the last clear; wraps around.
+// Messages counted since this process last called BusyBarClearCount (or
+// loaded the library); wraps around. Every process sees all the input.
 BUSYHOOK_API ULONG BusyBarGetCount(void);
 
+// Starts this process's count afresh; other processes' counts are untouched.
 BUSYHOOK_API void BusyBarClearCount(void);
 
 }  // extern "C"

@@ -16,11 +16,12 @@ static_assert(std::is_same_v<HMODULE, uint64_t> && std::is_same_v<HAB, uint64_t>
 
 // All zero at first load. Every field keeps its place and width across builds,
 // since processes of different builds of the library may map the same object.
+// The count is never cleared here: each process keeps its own mark in it.
 struct CounterState {
-    std::atomic<uint32_t> hookInstalled;  // nonzero once BusyBarInit asked for the hook
-    std::atomic<uint32_t> eventCount;     // messages counted since the last clear; wraps
-    uint64_t hookModule;                  // the installing process's handle of this library
-    uint64_t hookAnchor;                  // the anchor block the hook was asked for with
+    std::atomic<uint32_t> hookInstalled;  // nonzero while the process holding the hook lives
+    std::atomic<uint32_t> eventCount;     // messages counted since the object was zeroed; wraps
+    uint64_t hookModule;                  // the holding process's handle of this library
+    uint64_t hookAnchor;                  // the anchor block the holder asked for the hook with
     uint64_t hookQueue;                   // the hook calls' queue; always 0: every queue
 };
 

@@ -27,6 +27,8 @@ SegmentPlace ChooseSegmentPlace();
 
 // Opens one object for reading and writing, creating it with mode 0600, and
 // checks that it is a regular file of this user that nobody else may use,
-// of size 0 or `size`. When it is refused, fd is -1 and `reason` says why.
+// of size 0 or `size`. Its mode is 0600 afterwards whatever the umask: such a
+// file of ours with too few bits for us is repaired, not refused. When it is
+// refused, fd is -1 and `reason` says why.
 SegmentObjectFile OpenSegmentObject(const SegmentPlace& place, SegmentObject object, off_t size,
                                     const char** reason);

@@ -1,5 +1,6 @@
 // Mapping the desktop's shared counter at load, zeroing it when this process
-// is the first to load it, and unmapping it at unload.
+// is the first to load it, and unmapping it at unload; and this process's own
+// mark in the count, which only grows.
 //
 // Every process that has the counter loaded holds a shared flock on it, which
 // the kernel drops however the process ends. A loading process that gets the
@@ -10,6 +11,7 @@
 
 #include <sys/file.h>  // for flock
 #include <sys/mman.h>  // for mmap
+#include <fcntl.h>     // for posix_fallocate
 #include <sys/stat.h>  // for fstat
 #include <unistd.h>    // for close, ftruncate
 
@@ -28,11 +30,12 @@ struct Segment {
     int counterFd;                       // holds the shared lock on the counter; -1 if none
     int installerFd;                     // the installer lock object; -1 if none
     bool installerHeld;                  // this process holds the installer lock
+    uint32_t clearedAt;                  // the count at this process's last clear or at load
     char refusal[1024];                  // the diagnostic line when refused, else empty
 };
 
 static CounterState privateCounter;
-static constinit Segment segment{&privateCounter, -1, -1, false, {}};
+static constinit Segment segment{&privateCounter, -1, -1, false, 0, {}};
 
 static int Lock(int fd, int operation) {
     int result;
@@ -58,6 +61,13 @@ static const char* JoinOrReset(int fd) {
     constexpr off_t size = sizeof(CounterState);
     if (Lock(fd, LOCK_EX | LOCK_NB) == 0) {
         if (ftruncate(fd, 0) != 0 || ftruncate(fd, size) != 0) return std::strerror(errno);
+        // The object's memory is taken now: on a full file system a page
+        // first touched through the mapping would raise SIGBUS instead.
+        if (const int error = posix_fallocate(fd, 0, size); error != 0) {
+            // Left empty, so that nobody maps a page that has no memory.
+            static_cast<void>(ftruncate(fd, 0));
+            return std::strerror(error);
+        }
     } else if (errno != EWOULDBLOCK) {
         return std::strerror(errno);
     }
@@ -99,7 +109,9 @@ static void MapSegment(const SegmentPlace& place) {
         } else {
             segment.counterFd = counter.fd;
             segment.installerFd = installer.fd;
-            segment.counter.store(static_cast<CounterState*>(memory), std::memory_order_release);
+            auto* shared = static_cast<CounterState*>(memory);
+            segment.clearedAt = shared->eventCount.load(std::memory_order_relaxed);
+            segment.counter.store(shared, std::memory_order_release);
         }
     }
     if (segment.counterFd < 0) {
@@ -123,15 +135,24 @@ __attribute__((destructor)) static void UnloadSegment() {
     segment.counterFd = -1;
     segment.installerFd = -1;
     segment.installerHeld = false;
+    segment.clearedAt = privateCounter.eventCount.load(std::memory_order_relaxed);
 }
 
 CounterState& Counter() { return *segment.counter.load(std::memory_order_acquire); }
 
 const char* SegmentRefusal() { return segment.refusal[0] != '\0' ? segment.refusal : nullptr; }
 
+uint32_t CountSinceClear() {
+    return Counter().eventCount.load(std::memory_order_relaxed) - segment.clearedAt;
+}
+
+void ClearCountHere() { segment.clearedAt = Counter().eventCount.load(std::memory_order_relaxed); }
+
 bool TakeInstallerLock() {
     if (segment.installerHeld) return true;
-    if (segment.installerFd < 0 || Lock(segment.installerFd, LOCK_EX | LOCK_NB) != 0) return false;
+    // A private counter has no other process to share the hook with.
+    const bool alone = segment.counterFd < 0;
+    if (!alone && Lock(segment.installerFd, LOCK_EX | LOCK_NB) != 0) return false;
     segment.installerHeld = true;
     return true;
 }
@@ -140,6 +161,6 @@ bool HoldsInstallerLock() { return segment.installerHeld; }
 
 void DropInstallerLock() {
     if (!segment.installerHeld) return;
-    Lock(segment.installerFd, LOCK_UN);
+    if (segment.installerFd >= 0) Lock(segment.installerFd, LOCK_UN);
     segment.installerHeld = false;
 }

@@ -11,9 +11,16 @@ CounterState& Counter();
 // refused, or nullptr when it is in use.
 const char* SegmentRefusal();
 
+// The messages counted since this process last cleared its count, or since it
+// loaded the library; wraps. The shared count only grows: each process keeps
+// its own mark in it, so no process clears what another has yet to see.
+uint32_t CountSinceClear();
+void ClearCountHere();
+
 // The installer lock is held by the process whose hook is alive; the kernel
 // drops it when that process ends, however it ends. TakeInstallerLock is true
 // when this process holds it afterwards, false while another process does.
+// With a private counter this process is alone and always gets it.
 bool TakeInstallerLock();
 bool HoldsInstallerLock();
 void DropInstallerLock();

@@ -265,15 +265,19 @@ TEST_F(BusyHook, CountSurvivesInstallAndRemovalUntilCleared) {
     EXPECT_EQ(GetCount(), 1u);
 }
 
-TEST_F(BusyHook, RefusedCounterKeepsEveryCallDefinedWithoutAHook) {
+// Regression: a refused counter installed no hook, and its meter only fell.
+TEST_F(BusyHook, RefusedCounterCountsInThisProcess) {
     ASSERT_EQ(symlink("/tmp", (runtimeDir_ + "/busyhook-nodisplay").c_str()), 0);
     Load();
-    EXPECT_EQ(Init(kClient), FALSE);
-    EXPECT_EQ(Init(kClient), FALSE);
-    EXPECT_EQ(GetCount(), 0u);
+    EXPECT_EQ(Init(kClient), TRUE);
+    EXPECT_EQ(Init(kClient), TRUE);
+    Hook(WM_CHAR);
+    Hook(WM_BUTTON1UP);
+    EXPECT_EQ(GetCount(), 2u);
     ClearCount();
+    EXPECT_EQ(GetCount(), 0u);
     EXPECT_EQ(Kill(), TRUE);
-    EXPECT_EQ(fake::Calls(), std::vector<std::string>{});
+    EXPECT_EQ(fake::Calls(), (std::vector<std::string>{kQuery, kAnchor, kSet, kRelease}));
 }
 
 }  // namespace

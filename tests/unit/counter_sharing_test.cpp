@@ -44,6 +44,7 @@ struct Launch {
     std::optional<std::string> runtimeDir;  // XDG_RUNTIME_DIR; unset when empty
     std::optional<std::string> display;     // DISPLAY; unset when empty
     unsigned anchor = 0x100;                // the anchor block its platform reports
+    mode_t umask = 022;                     // the file mode creation mask it starts with
 };
 
 // What a counter object holds, read straight from its file.
@@ -145,9 +146,14 @@ protected:
     Client& Start(const Launch& launch) { return *StartAll({launch}, false).front(); }
 
     std::string Ask(Client& client, const std::string& command) {
+        Send(client, command);
+        return ReadLine(client);
+    }
+
+    // A command whose answer is read later, so that several clients run theirs at once.
+    void Send(Client& client, const std::string& command) {
         std::string line = command + "\n";
         EXPECT_EQ(write(client.in, line.data(), line.size()), static_cast<ssize_t>(line.size()));
-        return ReadLine(client);
     }
 
     // Ends a client as a normal exit does and returns its exit status.
@@ -171,6 +177,28 @@ protected:
 
     std::string root_;    // the test's directory, removed at the end
     std::string runDir_;  // a private runtime directory inside it
+
+    // One line of the client's output; "<eof>" when it ended, "<hung>" when it
+    // did not answer in time.
+    std::string ReadLine(Client& client) {
+        for (;;) {
+            size_t end = client.pending.find('\n');
+            if (end != std::string::npos) {
+                std::string line = client.pending.substr(0, end);
+                client.pending.erase(0, end + 1);
+                return line;
+            }
+            pollfd waiting{client.out, POLLIN, 0};
+            if (poll(&waiting, 1, kAnswerDeadlineMs) != 1) {
+                ADD_FAILURE() << "client " << client.pid << " did not answer";
+                return "<hung>";
+            }
+            char buffer[512];
+            ssize_t got = read(client.out, buffer, sizeof buffer);
+            if (got <= 0) return "<eof>";
+            client.pending.append(buffer, static_cast<size_t>(got));
+        }
+    }
 
 private:
     Client* Fork(const Launch& launch, const int gate[2]) {
@@ -200,6 +228,7 @@ private:
         int err = open(client.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         pid_t pid = fork();
         if (pid == 0) {
+            umask(launch.umask);
             if (gate[1] >= 0) {
                 close(gate[1]);
                 char byte;
@@ -221,28 +250,6 @@ private:
         return &client;
     }
 
-    // One line of the client's output; "<eof>" when it ended, "<hung>" when it
-    // did not answer in time.
-    std::string ReadLine(Client& client) {
-        for (;;) {
-            size_t end = client.pending.find('\n');
-            if (end != std::string::npos) {
-                std::string line = client.pending.substr(0, end);
-                client.pending.erase(0, end + 1);
-                return line;
-            }
-            pollfd waiting{client.out, POLLIN, 0};
-            if (poll(&waiting, 1, kAnswerDeadlineMs) != 1) {
-                ADD_FAILURE() << "client " << client.pid << " did not answer";
-                return "<hung>";
-            }
-            char buffer[512];
-            ssize_t got = read(client.out, buffer, sizeof buffer);
-            if (got <= 0) return "<eof>";
-            client.pending.append(buffer, static_cast<size_t>(got));
-        }
-    }
-
     static void CloseFds(Client& client) {
         if (client.in >= 0) close(client.in);
         if (client.out >= 0) close(client.out);
@@ -253,27 +260,36 @@ private:
     std::vector<std::string> shmNames_;
 };
 
-TEST_F(CounterSharing, SecondCopySharesTheHookAndTheCount) {
+// Regression: the count was one for all, cleared by whichever copy read it, so a
+// copy saw nothing of a period whose input another copy had taken.
+TEST_F(CounterSharing, EachCopyCountsFromItsOwnClear) {
     Client& first = Start(Launch{runDir_, ":5", 0xa1});
     std::string init = Ask(first, "init");
     EXPECT_EQ(Result(init), "1");
     EXPECT_TRUE(MadeCall(init, "WinSetHook(0xa1, 0x0, 1, 0x500)")) << init;
     EXPECT_EQ(Ask(first, "press 3"), "done");
 
+    // A copy counts from its start; the hook is installed already: nothing is asked for.
     Client& second = Start(Launch{runDir_, ":5", 0xb2});
-    EXPECT_EQ(Ask(second, "count"), "3");
-    // The hook is installed already: nothing is asked for.
-    EXPECT_EQ(Ask(second, "init"), "1");
-    EXPECT_EQ(Ask(second, "clear"), "done");
-    EXPECT_EQ(Ask(first, "count"), "0");
+    EXPECT_EQ(Ask(second, "count"), "0");
+    init = Ask(second, "init");
+    EXPECT_EQ(Result(init), "1");
+    EXPECT_FALSE(MadeCall(init, "WinSetHook(")) << init;
     EXPECT_EQ(Ask(first, "press 2"), "done");
     EXPECT_EQ(Ask(second, "count"), "2");
+    EXPECT_EQ(Ask(second, "clear"), "done");
+    EXPECT_EQ(Ask(second, "count"), "0");
+    EXPECT_EQ(Ask(first, "count"), "5") << "another copy's clear took this copy's count";
+    EXPECT_EQ(Ask(first, "clear"), "done");
+    EXPECT_EQ(Ask(first, "press 1"), "done");
+    EXPECT_EQ(Ask(first, "count"), "1");
+    EXPECT_EQ(Ask(second, "count"), "1");
 
-    // The first to kill releases with the installer's handles, for both.
-    std::string kill = Ask(second, "kill");
+    // Only the holder releases, with its own handles.
+    EXPECT_EQ(Ask(second, "kill"), "1");
+    std::string kill = Ask(first, "kill");
     EXPECT_EQ(Result(kill), "1");
     EXPECT_TRUE(MadeCall(kill, "WinReleaseHook(0xa1, 0x0, 1, 0x500)")) << kill;
-    EXPECT_EQ(Ask(first, "kill"), "1");
 
     ObjectView counter = ViewObject(CounterPath());
     ASSERT_TRUE(counter.exists);
@@ -281,10 +297,81 @@ TEST_F(CounterSharing, SecondCopySharesTheHookAndTheCount) {
     EXPECT_EQ(counter.info.st_mode & 0777, 0600u);
     EXPECT_EQ(counter.info.st_size, static_cast<off_t>(sizeof(CounterState)));
     EXPECT_EQ(counter.hookInstalled, 0u);
+    EXPECT_EQ(counter.eventCount, 6u) << "the shared count only grows";
     EXPECT_EQ(Quit(first), 0);
     EXPECT_EQ(Quit(second), 0);
     EXPECT_EQ(ReadFile(first.errPath) + ReadFile(second.errPath), "");
 }
+
+// Regression: a copy that did not install the hook released it for everybody
+// and cleared the flag, so the next copy installed a second hook beside the
+// live one, and every key counted twice.
+TEST_F(CounterSharing, KillInACopyWithoutTheHookReleasesNothing) {
+    Client& holder = Start(Launch{runDir_, ":5", 0xa1});
+    EXPECT_EQ(Result(Ask(holder, "init")), "1");
+    Client& other = Start(Here());
+    EXPECT_EQ(Result(Ask(other, "init")), "1");
+    EXPECT_EQ(Ask(other, "kill"), "1");  // and no platform call made
+    EXPECT_EQ(ViewObject(CounterPath()).hookInstalled, 1u);
+
+    Client& later = Start(Here());
+    std::string init = Ask(later, "init");
+    EXPECT_FALSE(MadeCall(init, "WinSetHook(")) << init;
+    EXPECT_EQ(Ask(later, "press 1"), "nohook");
+    EXPECT_EQ(Ask(holder, "press 5"), "done");
+    EXPECT_EQ(Ask(later, "count"), "5");
+    // Having killed, the other copy takes nothing over.
+    EXPECT_FALSE(MadeCall(Ask(other, "count"), "WinSetHook("));
+}
+
+// How the copy holding the hook goes away.
+struct HolderEnd {
+    const char* what;
+    bool killsFirst;  // calls BusyBarKill before it ends
+    bool sigkill;     // ends by SIGKILL, running nothing
+};
+
+class HolderEnding : public CounterSharing, public ::testing::WithParamInterface<HolderEnd> {};
+
+// Regression: once the copy that installed the hook had gone, the others
+// counted nothing for the rest of their lives.
+TEST_P(HolderEnding, AnotherCopyTakesTheHookOverAtItsNextRead) {
+    const HolderEnd& ending = GetParam();
+    Client& holder = Start(Launch{runDir_, ":5", 0xa1});
+    EXPECT_EQ(Result(Ask(holder, "init")), "1");
+    Client& heir = Start(Launch{runDir_, ":5", 0xb2});
+    EXPECT_FALSE(MadeCall(Ask(heir, "init"), "WinSetHook("));
+    Client& reader = Start(Here());  // never calls BusyBarInit: never holds the hook
+    EXPECT_EQ(Ask(holder, "press 2"), "done");
+
+    if (ending.killsFirst) {
+        EXPECT_EQ(Result(Ask(holder, "kill")), "1");
+    }
+    if (ending.sigkill) {
+        KillHard(holder);
+    } else {
+        EXPECT_EQ(Quit(holder), 0);
+    }
+    EXPECT_FALSE(MadeCall(Ask(reader, "count"), "WinSetHook("));
+
+    std::string count = Ask(heir, "count");
+    EXPECT_EQ(Result(count), "2");
+    EXPECT_TRUE(MadeCall(count, "WinSetHook(0xb2, 0x0, 1, 0x500)")) << count;
+    EXPECT_EQ(ViewObject(CounterPath()).hookInstalled, 1u);
+    EXPECT_EQ(Ask(heir, "press 4"), "done");
+    EXPECT_EQ(Ask(heir, "count"), "6");
+    EXPECT_EQ(Ask(reader, "count"), "6");
+    // Taken over once: a later copy finds it held.
+    Client& later = Start(Here());
+    EXPECT_FALSE(MadeCall(Ask(later, "init"), "WinSetHook("));
+    EXPECT_TRUE(MadeCall(Ask(heir, "kill"), "WinReleaseHook(0xb2, 0x0, 1, 0x500)"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, HolderEnding,
+                         ::testing::Values(HolderEnd{"KillThenExit", true, false},
+                                           HolderEnd{"ExitWithoutKill", false, false},
+                                           HolderEnd{"Sigkill", false, true}),
+                         [](const auto& param) { return std::string(param.param.what); });
 
 TEST_F(CounterSharing, AfterEveryHolderWasKilledTheNextStartsFromZero) {
     Client& installer = Start(Here());
@@ -315,23 +402,33 @@ TEST_F(CounterSharing, InstallerKilledWhileAnotherHoldsItIsReplaced) {
     ASSERT_EQ(ViewObject(CounterPath()).hookInstalled, 1u);
 
     Client& third = Start(Here());
-    EXPECT_EQ(Ask(third, "count"), "4");
     std::string init = Ask(third, "init");
     EXPECT_EQ(Result(init), "1");
     EXPECT_TRUE(MadeCall(init, "WinSetHook(")) << init;
     EXPECT_EQ(Ask(third, "press 2"), "done");
-    EXPECT_EQ(Ask(holder, "count"), "6");
+    EXPECT_EQ(ViewObject(CounterPath()).eventCount, 6u);
     // The new installer is alive: the holder asks for nothing.
     EXPECT_FALSE(MadeCall(Ask(holder, "init"), "WinSetHook("));
+    EXPECT_EQ(Ask(holder, "count"), "2");
 }
 
-TEST_F(CounterSharing, ClientsStartingTogetherAgreeOnOneCounter) {
+TEST_F(CounterSharing, ClientsStartingTogetherAgreeOnOneCounterAndOneHook) {
     const std::vector<Launch> four(4, Here());
     for (int round = 0; round < 8; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         std::vector<Client*> clients = StartAll(four, true);
-        EXPECT_TRUE(MadeCall(Ask(*clients[0], "init"), "WinSetHook("));
-        EXPECT_EQ(Ask(*clients[0], "press 1"), "done");
+        // Asked at once, exactly one installs.
+        for (Client* client : clients) Send(*client, "init");
+        int installed = 0;
+        Client* holder = nullptr;
+        for (Client* client : clients) {
+            if (MadeCall(ReadLine(*client), "WinSetHook(")) {
+                ++installed;
+                holder = client;
+            }
+        }
+        ASSERT_EQ(installed, 1);
+        EXPECT_EQ(Ask(*holder, "press 1"), "done");
         for (Client* client : clients) EXPECT_EQ(Ask(*client, "count"), "1");
         // Every round ends with all of them killed, so the next starts afresh.
         for (Client* client : clients) KillHard(*client);
@@ -346,16 +443,18 @@ TEST_F(CounterSharing, ClientsStartingTogetherKeepACounterInUse) {
     for (int round = 0; round < 8; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         std::vector<Client*> clients = StartAll(four, true);
-        for (Client* client : clients) EXPECT_EQ(Ask(*client, "count"), "7");
+        // Not zeroed by the starters; each of them counts from its own start.
+        EXPECT_EQ(ViewObject(CounterPath()).eventCount, 7u + static_cast<uint32_t>(round));
+        EXPECT_EQ(Ask(holder, "press 1"), "done");
+        for (Client* client : clients) EXPECT_EQ(Ask(*client, "count"), "1");
         for (Client* client : clients) KillHard(*client);
     }
-    EXPECT_EQ(Ask(holder, "count"), "7");
+    EXPECT_EQ(Ask(holder, "count"), "15");
 }
 
 TEST_F(CounterSharing, DisplaysOfOneUserHaveTheirOwnCounters) {
     Client& installer = Start(Launch{runDir_, ":1"});
     EXPECT_EQ(Result(Ask(installer, "init")), "1");
-    EXPECT_EQ(Ask(installer, "press 2"), "done");
     const struct {
         std::optional<std::string> display;
         const char* count;
@@ -366,13 +465,14 @@ TEST_F(CounterSharing, DisplaysOfOneUserHaveTheirOwnCounters) {
     for (const auto& c : cases) {
         SCOPED_TRACE("DISPLAY " + c.display.value_or("unset"));
         Client& reader = Start(Launch{runDir_, c.display});
+        EXPECT_EQ(Ask(installer, "press 2"), "done");
         EXPECT_EQ(Ask(reader, "count"), c.count);
         EXPECT_EQ(Quit(reader), 0);
     }
 }
 
 // Each case plants something where one of the objects goes before a client
-// starts; the client must not use it, say why in one line and carry on alone.
+// starts; the client must not use it, say why in one line and count alone.
 struct Plant {
     const char* what;
     const char* object;  // the name that is planted
@@ -423,6 +523,8 @@ const Plant kPlants[] = {
 
 class CounterRefusal : public CounterSharing, public ::testing::WithParamInterface<Plant> {};
 
+// Regression: the line said "counting in this process only", yet no hook was
+// installed and nothing was counted.
 TEST_P(CounterRefusal, IsReportedOnceAndCountingStaysInTheProcess) {
     const Plant& plant = GetParam();
     if (plant.needsRoot && geteuid() != 0) GTEST_SKIP() << "needs root to make another user's file";
@@ -432,11 +534,21 @@ TEST_P(CounterRefusal, IsReportedOnceAndCountingStaysInTheProcess) {
     ASSERT_EQ(lstat(path.c_str(), &before), 0);
 
     Client& refused = Start(Here());
-    EXPECT_EQ(Ask(refused, "init"), "0");  // and no platform call made
-    EXPECT_EQ(Ask(refused, "init"), "0");
+    Client& beside = Start(Here());
+    std::string init = Ask(refused, "init");
+    EXPECT_EQ(Result(init), "1");
+    EXPECT_TRUE(MadeCall(init, "WinSetHook(0x100, 0x0, 1, 0x500)")) << init;
+    EXPECT_EQ(Ask(refused, "init"), "1");
+    EXPECT_EQ(Ask(refused, "press 3"), "done");
+    EXPECT_EQ(Ask(refused, "count"), "3");
+    EXPECT_EQ(Ask(refused, "clear"), "done");
     EXPECT_EQ(Ask(refused, "count"), "0");
-    EXPECT_EQ(Ask(refused, "kill"), "1");
+    // Another refused copy has a count and a hook of its own.
+    EXPECT_EQ(Ask(beside, "count"), "0");
+    EXPECT_TRUE(MadeCall(Ask(beside, "init"), "WinSetHook("));
+    EXPECT_TRUE(MadeCall(Ask(refused, "kill"), "WinReleaseHook(0x100, 0x0, 1, 0x500)"));
     EXPECT_EQ(Quit(refused), 0);
+    EXPECT_EQ(Quit(beside), 0);
     EXPECT_EQ(ReadFile(refused.errPath), "busyhook: shared counter " + path + " refused: " +
                                              plant.reason + "; counting in this process only\n");
 
@@ -453,6 +565,52 @@ TEST_P(CounterRefusal, IsReportedOnceAndCountingStaysInTheProcess) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Plants, CounterRefusal, ::testing::ValuesIn(kPlants),
+                         [](const auto& param) { return CaseName(param.param.what); });
+
+// Objects made under a strict umask, or left by a copy that ran under one.
+struct StrictUmask {
+    const char* what;
+    mode_t umask;
+    bool planted;      // empty objects are made beforehand
+    mode_t plantMode;  // with this mode
+};
+
+const StrictUmask kStrictUmasks[] = {
+    {"umask 0277", 0277, false, 0},
+    {"umask 0777", 0777, false, 0},
+    {"objects left read only", 022, true, 0400},
+    {"objects left without any bits", 022, true, 0000},
+};
+
+class CounterUmask : public CounterSharing, public ::testing::WithParamInterface<StrictUmask> {};
+
+// Regression: the objects were made 0600 less the umask, and every later start
+// was refused with "Permission denied".
+TEST_P(CounterUmask, ObjectsAreMadeOrRepairedToMode0600) {
+    const StrictUmask& strict = GetParam();
+    const std::string objects[] = {CounterPath(), runDir_ + "/busyhook.setup-5",
+                                   runDir_ + "/busyhook.installer-5"};
+    if (strict.planted) {
+        for (const std::string& path : objects) {
+            close(open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
+            ASSERT_EQ(chmod(path.c_str(), strict.plantMode), 0);
+        }
+    }
+    Launch launch = Here();
+    launch.umask = strict.umask;
+    Client& first = Start(launch);
+    EXPECT_TRUE(MadeCall(Ask(first, "init"), "WinSetHook("));
+    Client& second = Start(launch);
+    EXPECT_FALSE(MadeCall(Ask(second, "init"), "WinSetHook("));
+    EXPECT_EQ(Ask(first, "press 2"), "done");
+    EXPECT_EQ(Ask(second, "count"), "2");
+    for (const std::string& path : objects) {
+        EXPECT_EQ(ViewObject(path).info.st_mode & 0777, 0600u) << path;
+    }
+    EXPECT_EQ(ReadFile(first.errPath) + ReadFile(second.errPath), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Umasks, CounterUmask, ::testing::ValuesIn(kStrictUmasks),
                          [](const auto& param) { return CaseName(param.param.what); });
 
 // A runtime directory that is not safely the user's own is passed over for
@@ -512,8 +670,8 @@ TEST_P(UnsuitableRuntimeDir, IsPassedOverForSharedMemory) {
 
     Client& installer = Start(launch);
     EXPECT_EQ(Result(Ask(installer, "init")), "1");
-    EXPECT_EQ(Ask(installer, "press 1"), "done");
     Client& reader = Start(launch);
+    EXPECT_EQ(Ask(installer, "press 1"), "done");
     EXPECT_EQ(Ask(reader, "count"), "1");
 
     ObjectView counter = ViewObject("/dev/shm/busyhook-" + suffix);
