@@ -1,5 +1,6 @@
 // The process exit list: routines that run once at every end of the process
-// that can be caught (return from main, exit(), SIGTERM, SIGINT, SIGHUP, SIGQUIT).
+// that can be caught (return from main, exit(), and every signal whose default
+// ends the process, apart from those that report a fault of the program).
 #include <fcntl.h>    // for O_CLOEXEC, O_NONBLOCK
 #include <pthread.h>  // for pthread_sigmask
 #include <unistd.h>   // for pipe2, write, _exit
@@ -12,7 +13,13 @@
 #include "core/exit_signal.h"
 #include "pm.h"
 
-static constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+// With the real-time signals, every signal that ends a process by default and
+// can be caught, apart from SIGPIPE (ignored, below) and those that report a
+// fault of the program itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP,
+// SIGSYS, SIGABRT): after such a fault the process's state cannot be trusted.
+static constexpr int kEndingSignals[] = {SIGTERM, SIGINT,    SIGHUP,  SIGQUIT, SIGUSR1,
+                                         SIGUSR2, SIGALRM,   SIGVTALRM, SIGPROF, SIGIO,
+                                         SIGPWR,  SIGXCPU,   SIGXFSZ, SIGSTKFLT};
 static constexpr int kMaxRoutines = 8;
 
 // Termination codes handed to the routines.
@@ -47,6 +54,23 @@ static volatile sig_atomic_t pendingSignal = 0;
 static void EndingSignalSet(sigset_t* set) {
     sigemptyset(set);
     for (int signo : kEndingSignals) sigaddset(set, signo);
+    for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) sigaddset(set, signo);
+}
+
+// A signal that a shell's background job inherits as ignored without anyone
+// asking (SIGINT, SIGQUIT), or SIGTERM: caught whatever was inherited.
+static bool CaughtEvenIfIgnored(int signo) {
+    return signo == SIGTERM || signo == SIGINT || signo == SIGQUIT;
+}
+
+// Diagnostics written to a closed pipe must not end the program: the write
+// fails with EPIPE instead, and a failed diagnostic changes nothing. Set at
+// load, before the first line can be written.
+__attribute__((constructor)) static void IgnoreBrokenPipes() {
+    struct sigaction action = {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGPIPE, &action, nullptr);
 }
 
 static void MakePipe() {
@@ -118,13 +142,14 @@ static void InstallHandlers() {
     action.sa_flags = SA_RESTART;
     EndingSignalSet(&action.sa_mask);
     // Set even where SIGINT or SIGQUIT was inherited as ignored: a background
-    // process must still run its routines when it is interrupted. A SIGHUP
-    // inherited as ignored stays ignored: the user asked the process to
-    // outlive its terminal (nohup).
-    for (int signo : kEndingSignals) {
+    // process must still run its routines when it is interrupted. Any other
+    // signal inherited as ignored stays ignored: whoever started the process
+    // asked for that, as nohup does for SIGHUP.
+    for (int signo = 1; signo < NSIG; ++signo) {
+        if (sigismember(&action.sa_mask, signo) != 1) continue;
         struct sigaction inherited = {};
         sigaction(signo, nullptr, &inherited);
-        if (signo == SIGHUP && inherited.sa_handler == SIG_IGN) continue;
+        if (inherited.sa_handler == SIG_IGN && !CaughtEvenIfIgnored(signo)) continue;
         sigaction(signo, &action, nullptr);
     }
     atexit(RunAtExit);

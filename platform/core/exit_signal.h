@@ -1,4 +1,6 @@
-// Ending signals (SIGTERM, SIGINT, SIGHUP, SIGQUIT) handed to the message loop,
+// Ending signals (SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1 and every other
+// signal that ends a process by default, apart from SIGPIPE and those that
+// report a fault of the program) handed to the message loop,
 // so the exit list runs in normal context rather than inside a signal handler.
 // Platform-internal: for the message loop only.
 #pragma once

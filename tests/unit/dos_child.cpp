@@ -39,6 +39,8 @@ bool StartDosChild(const DosChildRequest& request, DosChild* child) {
     if (pid == 0) {
         dup2(out[1], STDOUT_FILENO);
         dup2(err[1], STDERR_FILENO);
+        // Nothing this process ignores (SIGPIPE, say) is passed on unasked.
+        for (int signo = 1; signo < NSIG; ++signo) signal(signo, SIG_DFL);
         for (int signo : request.ignoredSignals) signal(signo, SIG_IGN);
         struct rlimit noCore = {0, 0};
         setrlimit(RLIMIT_CORE, &noCore);

@@ -10,7 +10,8 @@
 struct DosChildRequest {
     std::vector<std::string> argv;    // argv[0] is the program's path
     std::vector<std::string> env;     // "NAME=value" entries added to ours
-    std::vector<int> ignoredSignals;  // start with these ignored, as a background job does
+    std::vector<int> ignoredSignals;  // start with these ignored, as a background job does;
+                                      // every other signal starts with its default action
 };
 
 struct DosChild {

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <cstdio>
@@ -123,6 +124,15 @@ int main(int argc, char** argv) {
     if (mode == "raise-in-routine") {
         DosExitList(EXLST_ADD, RaisingRoutine);
         DosExitList(EXLST_ADD, RoutineB);
+        exit(7);
+    }
+    if (mode == "broken-pipe") {
+        AddAB();
+        int fds[2];
+        if (pipe(fds) != 0) return 3;
+        close(fds[0]);
+        const bool failed = write(fds[1], "x", 1) < 0;
+        Say("write", failed ? errno : 0);
         exit(7);
     }
     if (mode == "full") {

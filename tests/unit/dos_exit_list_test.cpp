@@ -67,22 +67,36 @@ std::vector<EndingCase> EndingCases() {
          {},
          "R 0\nR after raise\nB 0 0\n",
          "signal 15"},
-        // Started under nohup: the hangup passes unnoticed and SIGTERM still ends it.
-        {"SigHupIgnoredStaysIgnored",
-         "wait",
-         {SIGHUP, SIGTERM},
-         {SIGHUP},
-         ready + Routines(3),
-         "signal 15"},
+        // Regression: a diagnostic written to a closed pipe ended the process by
+        // SIGPIPE, and the routines never ran.
+        {"WriteToClosedPipe", "broken-pipe", {}, {}, kAdded + "write 32\n" + Routines(0), "exit 7"},
     };
-    const std::pair<std::string, int> signals[] = {
-        {"Term", SIGTERM}, {"Int", SIGINT}, {"Hup", SIGHUP}, {"Quit", SIGQUIT}};
-    for (const auto& [name, signo] : signals) {
+    const struct {
+        std::string name;
+        int signo;
+        bool caughtEvenIfIgnored;  // as SIGINT and SIGQUIT, which a background job inherits ignored
+    } signals[] = {
+        {"Term", SIGTERM, true},     {"Int", SIGINT, true},       {"Hup", SIGHUP, false},
+        {"Quit", SIGQUIT, true},     {"Usr1", SIGUSR1, false},    {"Usr2", SIGUSR2, false},
+        {"Alrm", SIGALRM, false},    {"Vtalrm", SIGVTALRM, false}, {"Prof", SIGPROF, false},
+        {"Io", SIGIO, false},        {"Pwr", SIGPWR, false},      {"Xcpu", SIGXCPU, false},
+        {"Xfsz", SIGXFSZ, false},    {"Stkflt", SIGSTKFLT, false}, {"Rtmin", SIGRTMIN, false},
+        {"Rtmax", SIGRTMAX, false},
+    };
+    for (const auto& [name, signo, caughtEvenIfIgnored] : signals) {
         std::string end = "signal " + std::to_string(signo);
         cases.push_back({"Sig" + name, "wait", {signo}, {}, ready + Routines(3), end});
-        if (signo != SIGHUP) {
+        if (caughtEvenIfIgnored) {
             cases.push_back(
                 {"Sig" + name + "Ignored", "wait", {signo}, {signo}, ready + Routines(3), end});
+        } else {
+            // Ignored as asked (nohup ignores SIGHUP): it passes unnoticed and SIGTERM still ends it.
+            cases.push_back({"Sig" + name + "IgnoredStaysIgnored",
+                             "wait",
+                             {signo, SIGTERM},
+                             {signo},
+                             ready + Routines(3),
+                             "signal 15"});
         }
         // The loop of a background process: SIGINT and SIGQUIT came in ignored.
         cases.push_back(
