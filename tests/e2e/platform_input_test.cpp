@@ -97,10 +97,23 @@ TEST_F(InputTest, AutoRepeatGivesPressesWithoutReleases) {
     EXPECT_EQ(message.flags & KC_PREVDOWN, 0u);
 }
 
+namespace {
+struct Typing {
+    const char* name;
+    long taps;  // key press and release pairs typed at once
+};
+
+void PrintTo(const Typing& typing, std::ostream* out) { *out << typing.name; }
+}  // namespace
+
+class TimerAfterInputTest : public InputTest, public ::testing::WithParamInterface<Typing> {};
+
 // Input is handed to the hook in batches, but a timer message never overtakes
 // it: the first WM_TIMER after the typing has seen every press and release,
 // also when the typing came while the hook was waiting to read the next batch.
-TEST_F(InputTest, HookHasSeenAllInputBeforeTheNextTimerMessage) {
+// Regression (a flood): what the server still held for the hook's connection,
+// more than its socket takes, reached the hook only seconds later.
+TEST_P(TimerAfterInputTest, HookHasSeenAllInputBeforeTheNextTimerMessage) {
     ASSERT_TRUE(StartDemo({"--hook-count", "--timer", "100"}));
     const uint8_t a = KeycodeForName(&display, "a");
     auto nextCount = [this](unsigned long* count, long long* at) {
@@ -116,7 +129,7 @@ TEST_F(InputTest, HookHasSeenAllInputBeforeTheNextTimerMessage) {
     do {
         ASSERT_TRUE(nextCount(&count, &at));
     } while (count < 2);
-    constexpr long kTaps = 20;
+    const long kTaps = GetParam().taps;
     ASSERT_TRUE(TapKeyRepeatedly(&display, a, kTaps));
     const long long typed = std::chrono::duration_cast<std::chrono::microseconds>(
                                 std::chrono::steady_clock::now().time_since_epoch())
@@ -124,8 +137,12 @@ TEST_F(InputTest, HookHasSeenAllInputBeforeTheNextTimerMessage) {
     do {
         ASSERT_TRUE(nextCount(&count, &at));
     } while (at <= typed);
-    EXPECT_EQ(count, 2u * (kTaps + 1));
+    EXPECT_EQ(count, 2u * static_cast<unsigned long>(kTaps + 1));
 }
+
+INSTANTIATE_TEST_SUITE_P(Platform, TimerAfterInputTest,
+                         ::testing::Values(Typing{"AFewTaps", 20}, Typing{"Flood", 100'000}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // The hook's view of an injected sequence: each key press and release, each
 // press and release of buttons 1 to 3 (X's right button is the platform's 2),
