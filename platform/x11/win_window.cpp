@@ -153,6 +153,15 @@ static void HandleClientMessage(const xcb_client_message_event_t* event) {
     }
 }
 
+// A window destroyed by another client ends as if it had been asked to close;
+// its X window is gone and is not destroyed again.
+static void HandleDestroy(const xcb_destroy_notify_event_t* event) {
+    StdWindow* window = FindByXid(event->window);
+    if (window == nullptr) return;
+    window->destroyedByServer = true;
+    if (window->client != NULLHANDLE) PostToQueue(window->client, WM_CLOSE, 0, 0);
+}
+
 static void HandleKey(const xcb_key_press_event_t* event, bool press) {
     StdWindow* window = FindByXid(event->event);
     if (window == nullptr || window->client == NULLHANDLE) return;
@@ -172,6 +181,9 @@ static void HandleEvent(const xcb_generic_event_t* event) {
             break;
         case XCB_CLIENT_MESSAGE:
             HandleClientMessage(reinterpret_cast<const xcb_client_message_event_t*>(event));
+            break;
+        case XCB_DESTROY_NOTIFY:
+            HandleDestroy(reinterpret_cast<const xcb_destroy_notify_event_t*>(event));
             break;
         case XCB_KEY_PRESS:
             HandleKey(reinterpret_cast<const xcb_key_press_event_t*>(event), true);
@@ -234,7 +246,9 @@ void ReadWindowEvents() {
 
 void DestroyAllWindows() {
     if (DisplayUp()) {
-        for (const StdWindow& window : windows) xcb_destroy_window(display.conn, window.xid);
+        for (const StdWindow& window : windows) {
+            if (!window.destroyedByServer) xcb_destroy_window(display.conn, window.xid);
+        }
     }
     windows.clear();
 }
@@ -351,7 +365,7 @@ BOOL WinDestroyWindow(HWND hwnd) {
         return TRUE;
     }
     if (window->client != NULLHANDLE) StopWindowTimers(window->client);
-    if (DisplayUp()) xcb_destroy_window(display.conn, window->xid);
+    if (DisplayUp() && !window->destroyedByServer) xcb_destroy_window(display.conn, window->xid);
     windows.erase(windows.begin() + (window - windows.data()));
     return TRUE;
 }

@@ -34,6 +34,7 @@ struct StdWindow {
     int32_t left = 0;  // the frame's outer top-left corner in X root coordinates
     int32_t top = 0;
     bool shown = false;
+    bool destroyedByServer = false;  // another client destroyed the X window
     Region exposed;             // exposures gathered until the last of a series
     Region update;              // the client's part still to be painted
     HPS paint = 0;              // the presentation space of a paint in progress

@@ -1,7 +1,9 @@
 // Ends of busybar that come from outside: SIGTERM runs its exit routine, which releases the
-// hook, and the X server going away ends it with status 90.
+// hook; the X server going away, or another client destroying the window, ends it with status 90.
 #include <gtest/gtest.h>
 #include <signal.h>
+
+#include <xcb/xcb.h>  // for destroying the window from the test's own connection
 
 #include "busybar_session.h"
 #include "x_server.h"
@@ -34,6 +36,22 @@ TEST_F(BusybarEndTest, XServerGoingAwayEndsWithStatus90) {
     ASSERT_TRUE(StartBusybar(&bar, QuickMeter(1)));
     ASSERT_TRUE(WaitForHookFlag(true)) << "the hook was never marked installed";
     StopXvfb(&server);
+    const ChildEnd end = WaitForEnd(&bar);
+    EXPECT_EQ(end.kind, ChildEnd::kExited) << DescribeEnd(end);
+    EXPECT_EQ(end.code, kBusybarExitStatus) << DescribeEnd(end);
+    CounterView counter;
+    ASSERT_TRUE(ReadCounter(&counter));
+    EXPECT_EQ(counter.hookInstalled, 0u) << "the hook is still marked installed";
+}
+
+// Regression: a window destroyed by another client left busybar running without a window, its
+// hook still installed.
+TEST_F(BusybarEndTest, WindowDestroyedByAnotherClientEndsAsClosed) {
+    BusybarSession bar;
+    ASSERT_TRUE(StartBusybar(&bar, QuickMeter(1)));
+    ASSERT_TRUE(WaitForHookFlag(true)) << "the hook was never marked installed";
+    xcb_destroy_window(display.conn, bar.window);
+    ASSERT_NE(xcb_flush(display.conn), 0);
     const ChildEnd end = WaitForEnd(&bar);
     EXPECT_EQ(end.kind, ChildEnd::kExited) << DescribeEnd(end);
     EXPECT_EQ(end.code, kBusybarExitStatus) << DescribeEnd(end);
