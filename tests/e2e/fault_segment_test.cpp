@@ -1,6 +1,7 @@
 // A shared counter object that is not what the library made: a symbolic link, another user's
 // file, one of the wrong size or open to others. The library refuses it with one diagnostic
-// line, leaves it exactly as it was, and the meter runs on without a hook: it only falls.
+// line, leaves it exactly as it was, and the meter counts the input in its own process. And a
+// full file system, where the counter cannot get its memory, is refused the same way.
 #include <fcntl.h>  // for open
 #include <gtest/gtest.h>
 #include <sys/stat.h>  // for lstat, fchmod
@@ -93,7 +94,8 @@ protected:
     }
 };
 
-TEST_P(BadObjectTest, RefusedWithOneLineAndTheMeterOnlyFalls) {
+// Regression: the line said "counting in this process only", yet the meter only fell.
+TEST_P(BadObjectTest, RefusedWithOneLineAndCountedInTheProcess) {
     const BadObject& bad = GetParam();
     if (bad.tamper == Tamper::kOtherOwner && geteuid() != 0) {
         GTEST_SKIP() << "giving a file to another user needs root";
@@ -113,16 +115,9 @@ TEST_P(BadObjectTest, RefusedWithOneLineAndTheMeterOnlyFalls) {
     EXPECT_EQ(line, "busyhook: shared counter " + path + " refused: " + bad.reason +
                         "; counting in this process only");
 
-    // The arrow keys still raise the meter; typing, with no hook to count it, cannot keep it up.
-    ASSERT_TRUE(FocusWindow(&display, bar.window));
-    bool pressed = true;
-    auto pressUp = [&] { pressed = pressed && TapKeyNamed(&display, "Up"); };
-    ASSERT_TRUE(WaitForValue(bar, kQuickShape, kQuickShape.maxValue, nullptr, pressUp));
-    ASSERT_TRUE(pressed);
-    ASSERT_TRUE(FocusTarget());
     std::vector<int> seen;
-    EXPECT_TRUE(TypeUntilValue(bar, kQuickShape, 0, &seen))
-        << "typing kept the meter up; last value " << (seen.empty() ? -1 : seen.back());
+    EXPECT_TRUE(TypeUntilValue(bar, kQuickShape, kQuickShape.maxValue, &seen))
+        << "typing did not raise the meter; last value " << (seen.empty() ? -1 : seen.back());
 
     const ChildEnd end = CloseBusybar(&bar);
     EXPECT_EQ(end.kind, ChildEnd::kExited) << DescribeEnd(end);
@@ -154,3 +149,61 @@ INSTANTIATE_TEST_SUITE_P(
         BadObject{"CounterOpenToOthers", false, Tamper::kOpenToOthers, 32,
                   "accessible to group or others"}),
     [](const ::testing::TestParamInfo<BadObject>& param) { return param.param.name; });
+
+// Where the counter goes when its file system is full.
+struct FullPlace {
+    const char* name;
+    bool runtimeDir;  // XDG_RUNTIME_DIR on the full file system; else /dev/shm, with it unset
+};
+
+static void PrintTo(const FullPlace& place, std::ostream* out) { *out << place.name; }
+
+class FullFileSystemTest : public FaultTest, public ::testing::WithParamInterface<FullPlace> {};
+
+// Regression: on a full file system the first touch of the counter's mapping raised SIGBUS, and
+// busybar ended at start with status 135. Anyone can fill /dev/shm.
+TEST_P(FullFileSystemTest, CounterIsRefusedWithOneLineAndInputCounted) {
+    const FullPlace& place = GetParam();
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a file system needs root";
+    // A private mount namespace with a 16 KiB tmpfs, filled up, where the counter goes.
+    const std::string mountPoint = place.runtimeDir ? tempDir + "/full" : "/dev/shm";
+    if (place.runtimeDir) {
+        ASSERT_EQ(mkdir(mountPoint.c_str(), 0700), 0) << std::strerror(errno);
+    }
+    const std::string script =
+        "mount -t tmpfs -o size=16k,mode=0700 busybar-full \"$1\" || exit 97; "
+        "cat /dev/zero > \"$1\"/filler 2>/dev/null; shift; exec \"$@\"";
+    SpawnOptions options;
+    options.argv = {"unshare", "--mount", "--propagation", "private", "sh", "-c", script, "sh",
+                    mountPoint, BusybarPath()};
+    for (const std::string& argument : QuickMeter(1)) options.argv.push_back(argument);
+    options.env = {place.runtimeDir ? "XDG_RUNTIME_DIR=" + mountPoint : "XDG_RUNTIME_DIR="};
+    Child* busybar = Spawn(options);
+    ASSERT_NE(busybar, nullptr);
+    std::string line;
+    ASSERT_TRUE(WaitForLine(busybar, Stream::kErr, "busyhook:", kBusybarTimeout, &line))
+        << LinesSoFar(*busybar, Stream::kErr) << DescribeEnd(WaitChild(busybar, Millis(0)));
+    const std::string displayNumber = server.name.substr(1);
+    const std::string counter =
+        place.runtimeDir ? mountPoint + "/busyhook-" + displayNumber
+                         : "/dev/shm/busyhook-" + std::to_string(getuid()) + "-" + displayNumber;
+    EXPECT_EQ(line, "busyhook: shared counter " + counter +
+                        " refused: No space left on device; counting in this process only");
+
+    BusybarSession bar;
+    bar.process = busybar;
+    bar.window = WaitForMappedWindow(&display, "busybar", "busybar", kBusybarTimeout);
+    ASSERT_NE(bar.window, 0u);
+    ASSERT_TRUE(FocusTarget());
+    EXPECT_TRUE(TypeUntilValue(bar, kQuickShape, kQuickShape.maxValue));
+    const ChildEnd end = CloseBusybar(&bar);
+    EXPECT_EQ(end.kind, ChildEnd::kExited) << DescribeEnd(end);
+    EXPECT_EQ(end.code, kBusybarExitStatus) << DescribeEnd(end);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fault, FullFileSystemTest,
+                         ::testing::Values(FullPlace{"RuntimeDir", true},
+                                           FullPlace{"DevShm", false}),
+                         [](const ::testing::TestParamInfo<FullPlace>& param) {
+                             return param.param.name;
+                         });
