@@ -1,8 +1,10 @@
 // busybar ended from outside: the ending signals run the exit routine, which clears the hook's
 // flag before the process ends by that same signal; after SIGKILL, which runs nothing, the next
-// copy still installs a hook of its own and counts.
+// copy still installs a hook of its own and counts. A closed pipe on standard error ends nothing.
+#include <fcntl.h>  // for O_CLOEXEC
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>  // for pipe2
 
 #include <vector>
 
@@ -49,8 +51,37 @@ INSTANTIATE_TEST_SUITE_P(
     Fault, EndingSignalTest,
     ::testing::Values(EndingSignal{"Term", SIGTERM, {}}, EndingSignal{"Int", SIGINT, {}},
                       EndingSignal{"Hup", SIGHUP, {}},
-                      EndingSignal{"IntInBackgroundJob", SIGINT, {SIGINT, SIGQUIT}}),
+                      EndingSignal{"IntInBackgroundJob", SIGINT, {SIGINT, SIGQUIT}},
+                      // Regression: these ended busybar with the flag left set.
+                      EndingSignal{"Usr1", SIGUSR1, {}}, EndingSignal{"Usr2", SIGUSR2, {}},
+                      EndingSignal{"Alrm", SIGALRM, {}}, EndingSignal{"Rtmin", SIGRTMIN, {}}),
     [](const ::testing::TestParamInfo<EndingSignal>& param) { return param.param.name; });
+
+// Regression: a diagnostic line written to a closed pipe (busybar 2>&1 | head -1) ended busybar
+// by SIGPIPE before its window was shown, or with the hook's flag left set.
+TEST_F(FaultTest, ClosedPipeOnStandardErrorEndsNothing) {
+    int pipeFds[2];
+    ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);
+    close(pipeFds[0]);
+    SpawnOptions options;
+    options.argv = {"sh", "-c", "exec \"$@\" 2>&3", "sh", BusybarPath(), "-c", "1"};
+    options.env = {"XDG_RUNTIME_DIR=" + runtimeDir};
+    options.passFd = pipeFds[1];
+    Child* busybar = Spawn(options);
+    close(pipeFds[1]);
+    ASSERT_NE(busybar, nullptr);
+    BusybarSession bar;
+    bar.process = busybar;
+    bar.window = WaitForMappedWindow(&display, "busybar", "busybar", kBusybarTimeout);
+    ASSERT_NE(bar.window, 0u) << DescribeEnd(WaitChild(busybar, Millis(0)));
+    ASSERT_TRUE(WaitForHookFlag(true));
+    const ChildEnd end = CloseBusybar(&bar);
+    EXPECT_EQ(end.kind, ChildEnd::kExited) << DescribeEnd(end);
+    EXPECT_EQ(end.code, kBusybarExitStatus) << DescribeEnd(end);
+    CounterView counter;
+    ASSERT_TRUE(ReadCounter(&counter));
+    EXPECT_EQ(counter.hookInstalled, 0u) << "the exit routine did not release the hook";
+}
 
 struct Restart {
     const char* name;
