@@ -1,13 +1,16 @@
 // The activity counter end to end: the hook installed in one process counts key and button
-// presses and releases typed into another client, exactly, and a third process reads the count.
+// presses and releases typed into another client, exactly, in the shared object the test reads.
+#include <fcntl.h>  // for open
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>  // for mkdir
+#include <unistd.h>    // for pread
 
-#include <charconv>
+#include <cstddef>  // for offsetof
 #include <thread>  // for std::this_thread::sleep_for
 
 #include "child_process.h"
+#include "counter_state.h"
 #include "xtest_input.h"
 #include "xvfb_fixture.h"
 
@@ -58,22 +61,15 @@ protected:
         return installer;
     }
 
-    // The count as a separate process reads it (and clears it, if asked).
-    bool ReadCount(uint32_t* count, bool clear = false) {
-        SpawnOptions options;
-        options.argv = {COUNTER_READER_PATH};
-        if (clear) options.argv.push_back("--clear");
-        options.env = {DisplayEnv(), "XDG_RUNTIME_DIR=" + runtimeDir};
-        Child reader;
-        std::string line;
-        bool ok =
-            SpawnChild(&reader, options) && ReadLine(&reader, Stream::kOut, &line, kReadyTimeout);
-        ChildEnd end = WaitChild(&reader, kReadyTimeout);
-        EndChild(&reader);
-        std::from_chars_result parsed =
-            std::from_chars(line.data(), line.data() + line.size(), *count);
-        return ok && end.kind == ChildEnd::kExited && end.code == 0 && parsed.ec == std::errc() &&
-               parsed.ptr == line.data() + line.size();
+    // The shared count, read from the counter object of the test's display.
+    bool ReadCount(uint32_t* count) {
+        const std::string path = runtimeDir + "/busyhook-" + server.name.substr(1);
+        const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool read = pread(fd, count, sizeof *count, offsetof(CounterState, eventCount)) ==
+                          static_cast<ssize_t>(sizeof *count);
+        close(fd);
+        return read;
     }
 
     // Reads the count until it is at least `minimum` and has stayed the same for kSteadyFor,
@@ -87,7 +83,7 @@ protected:
         while (Clock::now() < deadline) {
             uint32_t count = 0;
             if (!ReadCount(&count)) {
-                ADD_FAILURE() << "the reader failed";
+                ADD_FAILURE() << "the counter cannot be read";
                 return last;
             }
             if (!haveLast || count != last) since = Clock::now();
@@ -195,8 +191,8 @@ TEST_F(CounterHookTest, InstallerKilledOutrightIsReplaced) {
     // A third copy must install a hook of its own rather than trust the stale state.
     ASSERT_NE(StartInstaller(), nullptr);
     uint32_t before = 0;
-    ASSERT_TRUE(ReadCount(&before, true));
+    ASSERT_TRUE(ReadCount(&before));
     EXPECT_EQ(before, 200u) << "the count survives while a copy holds it";
     ASSERT_TRUE(TapKeyRepeatedly(&display, KeycodeForName(&display, "k"), 300));
-    EXPECT_EQ(WaitForSteadyCount(600), 600u) << "the new installer's hook must count";
+    EXPECT_EQ(WaitForSteadyCount(800), 800u) << "the new installer's hook must count";
 }

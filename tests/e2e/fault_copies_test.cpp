@@ -1,8 +1,9 @@
-// Two copies of busybar sharing one hook and one count, one quitting while the other runs: the
-// copy that quits first clears the shared flag for both, the hook lives exactly as long as the
-// copy that installed it, and a copy started afterwards installs one again. Every copy ends with
-// status 90 (a sanitizer build turns a leak or a bad access into another status). And a second
-// copy whose periods end at another moment than the first copy's still sees steady typing.
+// Copies of busybar sharing one hook and one count, whichever of them ends first and however
+// it ends: the copies left see all the input (the one left takes the hook over when the copy
+// holding it ends), every press and release counts exactly once, and a copy started later adds
+// no second hook. Every copy ends with status 90 (a sanitizer build turns a leak or a bad access
+// into another status). And a second copy whose periods end at another moment than the first
+// copy's still sees steady typing.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -16,77 +17,114 @@
 
 using Clock = std::chrono::steady_clock;
 
-// Periods too long to end within the test: no copy clears the count, so it tallies exactly what
-// the live hooks counted. Each copy gets a place of its own.
-static std::vector<std::string> NeverClearing(const char* geometry) {
-    return {"-c", "-1", geometry};
+// Key press and release pairs typed in each stage: the one live hook counts 2 per pair.
+constexpr uint32_t kPairs = 50;
+constexpr Millis kCountLookInterval{100};
+
+static std::vector<std::string> QuickAt(const char* geometry) {
+    std::vector<std::string> arguments = QuickMeter(1);
+    arguments.push_back(geometry);
+    return arguments;
 }
 
-// Key press and release pairs typed in each stage: each live hook counts 2 per pair.
-constexpr uint32_t kPairs = 50;
+enum class EndBy { kClose, kSigterm, kSigkill };
 
-struct QuitOrder {
+struct FirstEnd {
     const char* name;
-    bool ownerQuitsFirst;     // the copy that installed the hook quits, or the one sharing it
-    uint32_t hooksAfterQuit;  // hooks that count while the other copy runs alone
-    uint32_t hooksWithLater;  // hooks that count once a later copy has started
+    bool holderEnds;  // the copy that installed the hook ends, or the one sharing it
+    EndBy how;
 };
 
-static void PrintTo(const QuitOrder& order, std::ostream* out) { *out << order.name; }
+static void PrintTo(const FirstEnd& first, std::ostream* out) { *out << first.name; }
 
-class CopiesTest : public FaultTest, public ::testing::WithParamInterface<QuitOrder> {
+class CopiesTest : public FaultTest, public ::testing::WithParamInterface<FirstEnd> {
 protected:
     void ExpectNormalEnd(BusybarSession* session, const char* which) {
         const ChildEnd end = CloseBusybar(session);
         EXPECT_EQ(end.kind, ChildEnd::kExited) << which << " " << DescribeEnd(end);
         EXPECT_EQ(end.code, kBusybarExitStatus) << which << " " << DescribeEnd(end);
     }
+
+    void End(BusybarSession* session, EndBy how) {
+        if (how == EndBy::kClose) {
+            ExpectNormalEnd(session, "the copy ending first");
+            return;
+        }
+        const int signal = how == EndBy::kSigterm ? SIGTERM : SIGKILL;
+        ASSERT_TRUE(SignalChild(session->process, signal));
+        const ChildEnd end = WaitForEnd(session);
+        EXPECT_EQ(end.kind, ChildEnd::kSignaled) << DescribeEnd(end);
+        EXPECT_EQ(end.code, signal) << DescribeEnd(end);
+    }
+
+    // Types a pair at a time until the shared count moves past `from`, then waits for it to
+    // settle; the settled count.
+    uint32_t TypeUntilCounted(uint32_t from) {
+        const Clock::time_point deadline = Clock::now() + kBarTimeout;
+        while (Clock::now() < deadline) {
+            TypePairs(1);
+            std::this_thread::sleep_for(kCountLookInterval);
+            CounterView counter;
+            if (ReadCounter(&counter) && counter.eventCount != from) {
+                return WaitForSteadyCount(counter.eventCount);
+            }
+        }
+        ADD_FAILURE() << "no hook counts the typing";
+        return from;
+    }
 };
 
-TEST_P(CopiesTest, FlagAndHookFollowTheQuitOrder) {
-    const QuitOrder& order = GetParam();
-    BusybarSession owner;
-    ASSERT_TRUE(StartBusybar(&owner, NeverClearing("10x100-0+0")));
+// Regression: the copy left after the hook's holder quit counted nothing for the rest of its
+// life; and a copy that quit without holding the hook cleared the shared flag, so the next copy
+// installed a second hook and every press counted twice.
+TEST_P(CopiesTest, EveryPressCountsOnceWhicheverCopyEndsFirst) {
+    const FirstEnd& first = GetParam();
+    BusybarSession holder;
+    ASSERT_TRUE(StartBusybar(&holder, QuickAt("10x100-0+0")));
     ASSERT_TRUE(WaitForHookFlag(true));
     BusybarSession sharer;
-    ASSERT_TRUE(StartBusybar(&sharer, NeverClearing("10x100-20+0")));
+    ASSERT_TRUE(StartBusybar(&sharer, QuickAt("10x100-20+0")));
 
     // The second copy found the hook installed and added none: each event counts once.
     TypePairs(kPairs);
     uint32_t expected = 2 * kPairs;
     ASSERT_EQ(WaitForSteadyCount(expected), expected);
 
-    BusybarSession& quitter = order.ownerQuitsFirst ? owner : sharer;
-    BusybarSession& stayer = order.ownerQuitsFirst ? sharer : owner;
-    ExpectNormalEnd(&quitter, "the copy quitting first");
+    BusybarSession& ending = first.holderEnds ? holder : sharer;
+    BusybarSession& staying = first.holderEnds ? sharer : holder;
+    ASSERT_NO_FATAL_FAILURE(End(&ending, first.how));
+
+    // The copy left sees the typing: it holds the hook by its next period end at the latest.
+    std::vector<int> seen;
+    EXPECT_TRUE(TypeUntilValue(staying, kQuickShape, kQuickShape.maxValue, &seen))
+        << "the copy left stayed at " << (seen.empty() ? -1 : seen.back());
+    expected = TypeUntilCounted(expected);
+    TypePairs(kPairs);
+    expected += 2 * kPairs;
+    EXPECT_EQ(WaitForSteadyCount(expected), expected);
+
+    // A later copy finds the hook held and adds none.
+    BusybarSession later;
+    ASSERT_TRUE(StartBusybar(&later, QuickAt("10x100-40+0")));
+    TypePairs(kPairs);
+    expected += 2 * kPairs;
+    EXPECT_EQ(WaitForSteadyCount(expected), expected);
+    EXPECT_TRUE(TypeUntilValue(later, kQuickShape, kQuickShape.maxValue));
+
+    ExpectNormalEnd(&staying, "the copy left");
+    ExpectNormalEnd(&later, "the later copy");
     CounterView counter;
     ASSERT_TRUE(ReadCounter(&counter));
-    EXPECT_EQ(counter.hookInstalled, 0u) << "the first copy to quit clears the flag for both";
-
-    // The hook lives as long as its owner: gone with it, or still counting when the sharer's
-    // release could not reach it.
-    TypePairs(kPairs);
-    expected += 2 * kPairs * order.hooksAfterQuit;
-    EXPECT_EQ(WaitForSteadyCount(expected), expected);
-
-    // With the flag clear a later copy installs a hook again, beside the owner's where that
-    // one still lives.
-    BusybarSession later;
-    ASSERT_TRUE(StartBusybar(&later, NeverClearing("10x100-40+0")));
-    EXPECT_TRUE(WaitForHookFlag(true));
-    TypePairs(kPairs);
-    expected += 2 * kPairs * order.hooksWithLater;
-    EXPECT_EQ(WaitForSteadyCount(expected), expected);
-
-    ExpectNormalEnd(&stayer, "the remaining copy");
-    ExpectNormalEnd(&later, "the later copy");
+    EXPECT_EQ(counter.hookInstalled, 0u);
     EXPECT_TRUE(FindWindowsByClass(&display, "busybar", "busybar").empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Fault, CopiesTest,
-                         ::testing::Values(QuitOrder{"OwnerQuitsFirst", true, 0, 1},
-                                           QuitOrder{"SharerQuitsFirst", false, 1, 2}),
-                         [](const ::testing::TestParamInfo<QuitOrder>& param) {
+                         ::testing::Values(FirstEnd{"HolderCloses", true, EndBy::kClose},
+                                           FirstEnd{"HolderTerminated", true, EndBy::kSigterm},
+                                           FirstEnd{"HolderKilled", true, EndBy::kSigkill},
+                                           FirstEnd{"SharerCloses", false, EndBy::kClose}),
+                         [](const ::testing::TestParamInfo<FirstEnd>& param) {
                              return param.param.name;
                          });
 
@@ -96,12 +134,6 @@ constexpr double kLagLow = 0.12;
 constexpr double kLagHigh = 0.22;
 constexpr int kLagAttempts = 40;
 constexpr Millis kEdgeLookInterval{5};
-
-static std::vector<std::string> QuickAt(const char* geometry) {
-    std::vector<std::string> arguments = QuickMeter(1);
-    arguments.push_back(geometry);
-    return arguments;
-}
 
 class PeriodLagTest : public FaultTest {
 protected:
@@ -149,8 +181,7 @@ TEST_F(PeriodLagTest, SecondCopyEndingItsPeriodJustAfterTheFirstSeesSteadyTyping
         lag = std::fmod(std::chrono::duration<double>(edge - ownerEdge).count(), 1.0);
         if (lag < 0) lag += 1.0;
         if (lag >= kLagLow && lag <= kLagHigh) break;
-        // Not closed: its exit routine would clear the flag, and the next copy would install
-        // a hook of its own instead of sharing the first one's.
+        // Ended at once; holding no hook, it leaves the first copy's hook to the next one.
         ASSERT_TRUE(SignalChild(second.process, SIGKILL));
         WaitForEnd(&second);
         lag = -1;

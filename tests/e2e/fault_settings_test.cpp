@@ -42,7 +42,7 @@ struct Extreme {
     std::vector<std::string> arguments;
     bool horizontal;
     std::vector<Phase> phases;
-    bool periodEnds;  // false: the count typed in stays untaken through the idle time
+    bool periodEnds;  // false: no period ends while the test runs, so the bar never moves
 };
 
 static void PrintTo(const Extreme& extreme, std::ostream* out) { *out << extreme.name; }
@@ -144,9 +144,9 @@ TEST_P(ExtremeSettingsTest, RunsInsideItsWindowIdlesAndEndsOnQ) {
     EXPECT_LT(share, kIdleCpuShareLimit);
     ExpectPaintedOnlyInside(session);
     if (!extreme.periodEnds) {
-        CounterView counter;
-        ASSERT_TRUE(ReadCounter(&counter));
-        EXPECT_NE(counter.eventCount, 0u) << "a period ended and took the count";
+        Image client;
+        ASSERT_TRUE(GrabClient(session, &client));
+        EXPECT_EQ(ReadBar(client, GetParam().horizontal).length, 0) << "a period ended";
     }
 
     ASSERT_TRUE(FocusWindow(&display, session.window));
@@ -222,11 +222,12 @@ TEST_F(FaultTest, HugeWindowShowsItsPartOnTheScreen) {
     ASSERT_GE(place.OuterX() + place.OuterWidth(), display.width);
     ASSERT_LE(place.OuterY(), 0);
     ASSERT_EQ(place.OuterY() + place.OuterHeight(), display.height);
-    ASSERT_TRUE(WaitForBusyPeriodEnd());
     const long screenPixels = long{display.width} * display.height;
     const Clock::time_point deadline = Clock::now() + kBarTimeout;
     long red = 0;
     do {
+        // Typing all along, so that every period is busy and the bar stays at the top.
+        TypeSome();
         Image screen;
         ASSERT_TRUE(GrabScreen(&display, &screen));
         red = CountPixels(screen, 0, 0, screen.width, screen.height, kRgbRed);

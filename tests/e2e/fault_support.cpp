@@ -23,6 +23,8 @@ constexpr long kTapsPerLook = 3;
 constexpr Millis kSteadyFor{1'500};
 // A count that has not moved for this long will not reach what is missing.
 constexpr Millis kGiveUpAfter{15'000};
+// The period of the copies that WaitForBusyPeriodEnd watches, with room for a busy machine.
+constexpr Millis kOnePeriod{1'500};
 // A count still moving after this long fails the test.
 constexpr Millis kCountTimeout{120'000};
 
@@ -115,15 +117,17 @@ uint32_t FaultTest::WaitForSteadyCount(uint32_t minimum) {
 }
 
 bool FaultTest::WaitForBusyPeriodEnd() {
+    CounterView before;
+    if (!ReadCounter(&before)) return false;
     const Clock::time_point deadline = Clock::now() + kBarTimeout;
-    bool counted = false;
     while (Clock::now() < deadline) {
-        if (!counted) TypeSome();
+        TypeSome();
         CounterView counter;
         if (!ReadCounter(&counter)) return false;
-        if (counter.eventCount != 0) {
-            counted = true;
-        } else if (counted) {
+        if (counter.eventCount != before.eventCount) {
+            // The shared count is never cleared, so nothing outside shows when a period took it:
+            // once a whole period has passed since the input was counted, one has.
+            std::this_thread::sleep_for(kOnePeriod);
             return true;
         }
         std::this_thread::sleep_for(kPollInterval);

@@ -47,7 +47,7 @@ protected:
     // has not moved for much longer; the last count read.
     uint32_t WaitForSteadyCount(uint32_t minimum);
 
-    // Types until the program has read and cleared the count at the end of a period: a busy
+    // Types until the hook has counted input, then lets a period of one second pass: a busy
     // period has ended, also for a window nobody can see.
     bool WaitForBusyPeriodEnd();
 
