@@ -13,9 +13,9 @@ static constexpr const char* kModuleName = "busyhook.dll";
 // anchor block and module, so that it can take the hook over when the copy
 // holding it ends.
 struct HookWish {
-    bool wanted;      // BusyBarInit succeeded and BusyBarKill was not called since
-    HAB anchor;       // this process's anchor block, for its own hook calls
-    HMODULE module;   // this process's handle of the library
+    bool wanted;           // BusyBarInit succeeded and BusyBarKill was not called since
+    HAB anchor;            // this process's anchor block, for its own hook calls
+    HMODULE module;        // this process's handle of the library
     bool refusalReported;  // the refusal line goes out once, at the first BusyBarInit
 };
 

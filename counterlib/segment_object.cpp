@@ -53,9 +53,9 @@ static bool RepairOwnObject(const SegmentPlace& place, const std::string& name) 
     struct stat info;
     // A descriptor opened with O_PATH takes no fchmod; its /proc name does.
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    const bool repaired =
-        fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == getuid() &&
-        (info.st_mode & 077) == 0 && chmod(self.c_str(), 0600) == 0;
+    const bool repaired = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                          info.st_uid == getuid() && (info.st_mode & 077) == 0 &&
+                          chmod(self.c_str(), 0600) == 0;
     close(fd);
     return repaired;
 }

@@ -9,9 +9,9 @@
 // agree, and one that dies half-way leaves nothing behind.
 #include "shared_segment.h"
 
+#include <fcntl.h>     // for posix_fallocate
 #include <sys/file.h>  // for flock
 #include <sys/mman.h>  // for mmap
-#include <fcntl.h>     // for posix_fallocate
 #include <sys/stat.h>  // for fstat
 #include <unistd.h>    // for close, ftruncate
 

@@ -17,9 +17,9 @@
 // can be caught, apart from SIGPIPE (ignored, below) and those that report a
 // fault of the program itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP,
 // SIGSYS, SIGABRT): after such a fault the process's state cannot be trusted.
-static constexpr int kEndingSignals[] = {SIGTERM, SIGINT,    SIGHUP,  SIGQUIT, SIGUSR1,
-                                         SIGUSR2, SIGALRM,   SIGVTALRM, SIGPROF, SIGIO,
-                                         SIGPWR,  SIGXCPU,   SIGXFSZ, SIGSTKFLT};
+static constexpr int kEndingSignals[] = {SIGTERM, SIGINT,  SIGHUP,    SIGQUIT,  SIGUSR1,
+                                         SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,  SIGIO,
+                                         SIGPWR,  SIGXCPU, SIGXFSZ,   SIGSTKFLT};
 static constexpr int kMaxRoutines = 8;
 
 // Termination codes handed to the routines.

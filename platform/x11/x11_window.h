@@ -35,11 +35,11 @@ struct StdWindow {
     int32_t top = 0;
     bool shown = false;
     bool destroyedByServer = false;  // another client destroyed the X window
-    Region exposed;             // exposures gathered until the last of a series
-    Region update;              // the client's part still to be painted
-    HPS paint = 0;              // the presentation space of a paint in progress
-    bool syncPainting = false;  // a WM_PAINT is being sent to the client now
-    Region paintClip;           // what that paint may touch
+    Region exposed;                  // exposures gathered until the last of a series
+    Region update;                   // the client's part still to be painted
+    HPS paint = 0;                   // the presentation space of a paint in progress
+    bool syncPainting = false;       // a WM_PAINT is being sent to the client now
+    Region paintClip;                // what that paint may touch
 };
 
 // The window whose frame or client is hwnd, or nullptr. The pointer is good

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <xcb/xcb.h>  // for destroying the window from the test's own connection
-
 #include "busybar_session.h"
 #include "x_server.h"
 
@@ -50,8 +48,7 @@ TEST_F(BusybarEndTest, WindowDestroyedByAnotherClientEndsAsClosed) {
     BusybarSession bar;
     ASSERT_TRUE(StartBusybar(&bar, QuickMeter(1)));
     ASSERT_TRUE(WaitForHookFlag(true)) << "the hook was never marked installed";
-    xcb_destroy_window(display.conn, bar.window);
-    ASSERT_NE(xcb_flush(display.conn), 0);
+    ASSERT_TRUE(DestroyWindow(&display, bar.window));
     const ChildEnd end = WaitForEnd(&bar);
     EXPECT_EQ(end.kind, ChildEnd::kExited) << DescribeEnd(end);
     EXPECT_EQ(end.code, kBusybarExitStatus) << DescribeEnd(end);

@@ -7,7 +7,7 @@
 #include <unistd.h>    // for pread
 
 #include <cstddef>  // for offsetof
-#include <thread>  // for std::this_thread::sleep_for
+#include <thread>   // for std::this_thread::sleep_for
 
 #include "child_process.h"
 #include "counter_state.h"

@@ -174,8 +174,8 @@ TEST_P(FullFileSystemTest, CounterIsRefusedWithOneLineAndInputCounted) {
         "mount -t tmpfs -o size=16k,mode=0700 busybar-full \"$1\" || exit 97; "
         "cat /dev/zero > \"$1\"/filler 2>/dev/null; shift; exec \"$@\"";
     SpawnOptions options;
-    options.argv = {"unshare", "--mount", "--propagation", "private", "sh", "-c", script, "sh",
-                    mountPoint, BusybarPath()};
+    options.argv = {"unshare", "--mount", "--propagation", "private",    "sh", "-c",
+                    script,    "sh",      mountPoint,      BusybarPath()};
     for (const std::string& argument : QuickMeter(1)) options.argv.push_back(argument);
     options.env = {place.runtimeDir ? "XDG_RUNTIME_DIR=" + mountPoint : "XDG_RUNTIME_DIR="};
     Child* busybar = Spawn(options);

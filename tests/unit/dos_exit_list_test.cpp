@@ -76,11 +76,11 @@ std::vector<EndingCase> EndingCases() {
         int signo;
         bool caughtEvenIfIgnored;  // as SIGINT and SIGQUIT, which a background job inherits ignored
     } signals[] = {
-        {"Term", SIGTERM, true},     {"Int", SIGINT, true},       {"Hup", SIGHUP, false},
-        {"Quit", SIGQUIT, true},     {"Usr1", SIGUSR1, false},    {"Usr2", SIGUSR2, false},
-        {"Alrm", SIGALRM, false},    {"Vtalrm", SIGVTALRM, false}, {"Prof", SIGPROF, false},
-        {"Io", SIGIO, false},        {"Pwr", SIGPWR, false},      {"Xcpu", SIGXCPU, false},
-        {"Xfsz", SIGXFSZ, false},    {"Stkflt", SIGSTKFLT, false}, {"Rtmin", SIGRTMIN, false},
+        {"Term", SIGTERM, true},    {"Int", SIGINT, true},        {"Hup", SIGHUP, false},
+        {"Quit", SIGQUIT, true},    {"Usr1", SIGUSR1, false},     {"Usr2", SIGUSR2, false},
+        {"Alrm", SIGALRM, false},   {"Vtalrm", SIGVTALRM, false}, {"Prof", SIGPROF, false},
+        {"Io", SIGIO, false},       {"Pwr", SIGPWR, false},       {"Xcpu", SIGXCPU, false},
+        {"Xfsz", SIGXFSZ, false},   {"Stkflt", SIGSTKFLT, false}, {"Rtmin", SIGRTMIN, false},
         {"Rtmax", SIGRTMAX, false},
     };
     for (const auto& [name, signo, caughtEvenIfIgnored] : signals) {
@@ -90,7 +90,7 @@ std::vector<EndingCase> EndingCases() {
             cases.push_back(
                 {"Sig" + name + "Ignored", "wait", {signo}, {signo}, ready + Routines(3), end});
         } else {
-            // Ignored as asked (nohup ignores SIGHUP): it passes unnoticed and SIGTERM still ends it.
+            // Ignored as asked (as nohup asks for SIGHUP): it passes, and SIGTERM ends it.
             cases.push_back({"Sig" + name + "IgnoredStaysIgnored",
                              "wait",
                              {signo, SIGTERM},

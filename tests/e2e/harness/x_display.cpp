@@ -227,6 +227,11 @@ bool SendCloseRequest(XDisplay* display, uint32_t window) {
     return SyncDisplay(display);
 }
 
+bool DestroyWindow(XDisplay* display, uint32_t window) {
+    xcb_destroy_window(display->conn, window);
+    return SyncDisplay(display);
+}
+
 uint32_t TopLevelOf(XDisplay* display, uint32_t window) {
     uint32_t current = window;
     while (true) {

@@ -85,6 +85,9 @@ bool FocusWindow(XDisplay* display, uint32_t window);
 // message with WM_DELETE_WINDOW, then a round trip.
 bool SendCloseRequest(XDisplay* display, uint32_t window);
 
+// Destroys another client's window, as `xdotool windowclose` does, then makes a round trip.
+bool DestroyWindow(XDisplay* display, uint32_t window);
+
 // The top-level window a client window lives in: itself without a window manager, the
 // window manager's frame under a reparenting one.
 uint32_t TopLevelOf(XDisplay* display, uint32_t window);
