@@ -5,6 +5,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cstdarg>  // for va_list
 #include <cstdlib>  // for getenv
 #include <cstring>
 
@@ -123,6 +124,9 @@ int32_t OutputHeight() {
 
 int32_t OutputScale() { return wayland.output.scale; }
 
+// libwayland's own messages would be diagnostic lines of the program's.
+static void IgnoreLog(const char*, va_list) {}
+
 bool WaylandConnect(const char** why) {
     if (wayland.display != nullptr && wl_display_get_error(wayland.display) == 0) return true;
     Disconnect();
@@ -132,6 +136,7 @@ bool WaylandConnect(const char** why) {
         *why = "WAYLAND_DISPLAY is not set";
         return false;
     }
+    wl_log_set_handler_client(IgnoreLog);
     wayland.display = wl_display_connect(nullptr);
     if (wayland.display == nullptr) {
         *why = "no Wayland compositor answers at WAYLAND_DISPLAY";
