@@ -1,8 +1,8 @@
 // busybar on a headless sway: a layer surface at the place the geometry gives, read back
 // pixel by pixel with grim; steps by arrow keys after a click; crisp at output scale 2; and
-// its end when q is typed and when the compositor goes away.
+// its end when q is typed, by a signal and when the compositor goes away.
 #include <gtest/gtest.h>
-#include <signal.h>  // for SIGKILL
+#include <signal.h>  // for SIGKILL, SIGTERM
 
 #include <chrono>
 #include <functional>
@@ -212,6 +212,39 @@ TEST_F(BusybarSwayTest, EndsWithStatus90WhenTheCompositorIsKilled) {
     const ChildEnd end = WaitChild(busybar, kBusybarTimeout);
     EXPECT_EQ(end.kind, ChildEnd::kExited) << DescribeEnd(end);
     EXPECT_EQ(end.code, kBusybarExitStatus);
+}
+
+// Ending signals end busybar as on X11: the exit list runs, then the process ends by the signal.
+TEST_F(BusybarSwayTest, EndsBySigtermAfterItsExitList) {
+    Child* busybar = Start({});
+    ASSERT_NE(busybar, nullptr);
+    Image image;
+    ASSERT_TRUE(WaitForImage(
+        kDefaultFrame, [](const Image& i) { return EmptyFrame(i, 1); }, &image));
+    ASSERT_TRUE(SignalChild(busybar, SIGTERM));
+    const ChildEnd end = WaitChild(busybar, kBusybarTimeout);
+    EXPECT_EQ(end.kind, ChildEnd::kSignaled) << DescribeEnd(end);
+    EXPECT_EQ(end.code, SIGTERM);
+}
+
+// Each copy has a surface of its own; quitting one leaves the other shown.
+TEST_F(BusybarSwayTest, CopiesEachHaveTheirOwnSurface) {
+    Child* first = Start({});
+    Child* second = Start({"100x50+10+20"});
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const FrameRect secondFrame{10, 698, 100, 50};
+    Image image;
+    auto empty = [](const Image& i) { return EmptyFrame(i, 1); };
+    ASSERT_TRUE(WaitForImage(kDefaultFrame, empty, &image));
+    ASSERT_TRUE(WaitForImage(secondFrame, empty, &image));
+    Focus(secondFrame);
+    ASSERT_TRUE(TypeText(sway, "q"));
+    const ChildEnd end = WaitChild(second, kBusybarTimeout);
+    EXPECT_EQ(end.kind, ChildEnd::kExited) << DescribeEnd(end);
+    EXPECT_EQ(end.code, kBusybarExitStatus);
+    EXPECT_EQ(WaitChild(first, Millis(0)).kind, ChildEnd::kRunning);
+    EXPECT_TRUE(WaitForImage(kDefaultFrame, empty, &image));
 }
 
 class BusybarSwayScaleTest : public BusybarSwayTest {
