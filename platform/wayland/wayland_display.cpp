@@ -21,6 +21,9 @@ static constexpr uint32_t kOutputVersion = 2;  // scale and done
 static constexpr uint32_t kLayerShellVersion = 4;
 static constexpr uint32_t kOutputManagerVersion = 2;
 
+// Scales beyond this are taken as this one, which keeps buffer sizes in range.
+static constexpr int32_t kLargestScale = 8;
+
 WaylandDisplay wayland;
 
 template <typename Proxy>
@@ -43,7 +46,7 @@ static void OutputMode(void*, wl_output*, uint32_t flags, int32_t width, int32_t
 static void OutputDone(void*, wl_output*) {}
 
 static void OutputScale(void*, wl_output*, int32_t factor) {
-    wayland.output.scale = std::max(factor, 1);
+    wayland.output.scale = std::clamp(factor, 1, kLargestScale);
 }
 
 static void OutputName(void*, wl_output*, const char*) {}

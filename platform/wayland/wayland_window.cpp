@@ -38,7 +38,9 @@ struct LayerWindow {
     int32_t border = 0;  // 1 with FCF_BORDER
     int32_t x = 0;       // the frame's bottom left corner on the output, y up
     int32_t y = 0;
-    int32_t width = 0;  // the frame's outer size
+    int32_t askedWidth = 0;  // the frame's outer size as placed, for the next configure
+    int32_t askedHeight = 0;
+    int32_t width = 0;  // the frame's outer size as shown: the canvas's, once configured
     int32_t height = 0;
     bool shown = false;
     wl_surface* surface = nullptr;
@@ -134,8 +136,9 @@ static uint32_t PixelOf(LONG colour) {
     }
 }
 
-// Fills a box of frame coordinates (inside the frame) on the canvas.
-static void FillFrameBox(LayerWindow& window, const Box& box, uint32_t pixel) {
+// Fills the part of a box of frame coordinates inside the frame on the canvas.
+static void FillFrameBox(LayerWindow& window, Box box, uint32_t pixel) {
+    box = Intersection(box, Box{0, 0, window.width, window.height});
     if (!CanvasReady(window) || BoxEmpty(box)) return;
     const int32_t scale = window.scale;
     const size_t stride = static_cast<size_t>(window.width) * static_cast<size_t>(scale);
@@ -228,6 +231,8 @@ static void Redraw(HWND frame, int32_t width, int32_t height) {
     window->canvas.assign(pixels <= kMaxCanvasPixels ? static_cast<size_t>(pixels) : 0, kWhite);
     window->damage = Region{};
     AddToRegion(window->damage, Box{0, 0, width, height});
+    // What was still to be painted is all of the client now.
+    window->update = Region{};
     PaintBorder(*window);
     const HWND client = window->client;
     if (client != NULLHANDLE && window->paint == 0) {
@@ -282,10 +287,12 @@ static const zwlr_layer_surface_v1_listener kLayerListener = {Configure, Closed}
 
 // Anchors the surface to the nearest corner of the output with its margins and size.
 static void ApplyPlacement(const LayerWindow& window) {
-    const LayerPlacement place = PlaceOnOutput(window.x, window.y, window.width, window.height,
-                                               OutputWidth(), OutputHeight());
-    zwlr_layer_surface_v1_set_size(window.layer, static_cast<uint32_t>(std::max(window.width, 1)),
-                                   static_cast<uint32_t>(std::max(window.height, 1)));
+    const LayerPlacement place = PlaceOnOutput(window.x, window.y, window.askedWidth,
+                                               window.askedHeight, OutputWidth(), OutputHeight());
+    // A size of 0 would ask to be stretched between opposite edges.
+    zwlr_layer_surface_v1_set_size(window.layer,
+                                   static_cast<uint32_t>(std::max(window.askedWidth, 1)),
+                                   static_cast<uint32_t>(std::max(window.askedHeight, 1)));
     zwlr_layer_surface_v1_set_anchor(window.layer, place.anchor);
     zwlr_layer_surface_v1_set_margin(window.layer, place.top, place.right, place.bottom,
                                      place.left);
@@ -332,16 +339,16 @@ void HandleLayerConfigures() {
         LayerWindow& window = windows[i];
         if (window.layer == nullptr || (!window.configured && !window.configurePending)) continue;
         const HWND frame = window.frame;
-        int32_t width = window.width;
-        int32_t height = window.height;
+        int32_t width = window.configured ? window.width : window.askedWidth;
+        int32_t height = window.configured ? window.height : window.askedHeight;
         bool changed = !window.configured || window.scale != SurfaceScale(window);
         if (window.configurePending) {
             window.configurePending = false;
             window.configured = true;
             zwlr_layer_surface_v1_ack_configure(window.layer, window.configureSerial);
             // A size of 0 leaves the choice to us: the size asked for.
-            if (window.configureWidth > 0) width = window.configureWidth;
-            if (window.configureHeight > 0) height = window.configureHeight;
+            width = window.configureWidth > 0 ? window.configureWidth : window.askedWidth;
+            height = window.configureHeight > 0 ? window.configureHeight : window.askedHeight;
             changed = changed || width != window.width || height != window.height;
         }
         // Repeated configures of the same size change nothing on the screen.
@@ -413,9 +420,13 @@ BOOL WaylandSetWindowPos(HWND hwnd, HWND, LONG x, LONG y, LONG cx, LONG cy, ULON
         window->y = y;
     }
     if ((flags & SWP_SIZE) != 0) {
-        // The surface takes the new size at its next configure.
-        window->width = std::clamp<LONG>(cx, 0, kMaxSize);
-        window->height = std::clamp<LONG>(cy, 0, kMaxSize);
+        // A shown surface takes the new size at its next configure.
+        window->askedWidth = std::clamp<LONG>(cx, 0, kMaxSize);
+        window->askedHeight = std::clamp<LONG>(cy, 0, kMaxSize);
+        if (!window->configured) {
+            window->width = window->askedWidth;
+            window->height = window->askedHeight;
+        }
     }
     // The top layer is above every ordinary window already: SWP_ZORDER needs nothing.
     if ((flags & SWP_SHOW) != 0 && !window->shown) {
