@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>  // for SIGKILL, SIGTERM
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>  // for std::sscanf
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <thread>  // for std::this_thread::sleep_for
 #include <vector>
 
@@ -27,10 +30,10 @@ struct FrameRect {
 
 class BusybarSwayTest : public SwayTest {
 protected:
-    Child* Start(const std::vector<std::string>& args) {
+    Child* Start(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
         std::vector<std::string> argv = {BusybarPath()};
         argv.insert(argv.end(), args.begin(), args.end());
-        Child* child = SpawnClient(argv);
+        Child* child = SpawnClient(argv, env);
         if (child == nullptr) return nullptr;
         std::string line;
         if (!WaitForLine(child, Stream::kErr, "Window to be created at: ", kBusybarTimeout,
@@ -71,6 +74,26 @@ protected:
 
 // True when the image is a frame of 1 pixel (`scale` output pixels) of black around a white
 // inside: the meter at 0.
+// Everything the child has written on standard error so far, lines already read included:
+// lines are read until none comes for a moment.
+static std::string ErrorOutput(Child* child) {
+    std::string line;
+    while (ReadLine(child, Stream::kErr, &line, Millis(50))) {
+    }
+    return LinesSoFar(*child, Stream::kErr);
+}
+
+// How many lines of the text begin with `start`.
+static int CountLines(const std::string& text, std::string_view start) {
+    int count = 0;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        if (std::string_view(text).substr(at, end - at).starts_with(start)) ++count;
+        at = end + 1;
+    }
+    return count;
+}
+
 static bool EmptyFrame(const Image& image, int scale) {
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
@@ -162,7 +185,8 @@ TEST_P(BusybarSwayStepTest, ArrowKeysStepTheBarAfterAClick) {
                                      "-w", "6",    "-u", "2", "-d", "3"};
     args.push_back(c.horizontal ? "-h" : "-v");
     args.push_back(c.horizontal ? "200x20+100+100" : "20x200+100+100");
-    ASSERT_NE(Start(args), nullptr);
+    Child* busybar = Start(args);
+    ASSERT_NE(busybar, nullptr);
     const FrameRect frame =
         c.horizontal ? FrameRect{100, 648, 200, 20} : FrameRect{100, 468, 20, 200};
     Image image;
@@ -173,6 +197,8 @@ TEST_P(BusybarSwayStepTest, ArrowKeysStepTheBarAfterAClick) {
     auto stepped = [&](const Image& i) { return ShownValue(Client(i, 1), shape) == c.value; };
     EXPECT_TRUE(WaitForImage(frame, stepped, &image))
         << "shows " << ShownValue(Client(image, 1), shape) << ", not " << c.value;
+    // sway configures the surface several times at the same size: one erase, one whole frame.
+    EXPECT_EQ(CountLines(ErrorOutput(busybar), "Asked for background to be erased"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -188,6 +214,38 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<StepCase>& param) { return param.param.name; });
 
 static constexpr FrameRect kDefaultFrame{1014, 534, 10, 234};
+
+// A step shows only the strip it changed: the surface's last damage, as the protocol log
+// (WAYLAND_DEBUG) shows it, covers the bar's new part and not the rest of the frame.
+TEST_F(BusybarSwayTest, StepDamagesOnlyItsStrip) {
+    Child* busybar = Start(
+        {"-c", "1000", "-m", "9", "-n", "3", "-w", "6", "-u", "2", "-d", "3", "20x200+100+100"},
+        {"WAYLAND_DEBUG=1"});
+    ASSERT_NE(busybar, nullptr);
+    const FrameRect frame{100, 468, 20, 200};
+    Image image;
+    ASSERT_TRUE(WaitForImage(
+        frame, [](const Image& i) { return EmptyFrame(i, 1); }, &image));
+    Focus(frame);
+    ASSERT_TRUE(TypeText(sway, "", {"Up"}));
+    auto stepped = [](const Image& i) { return ShownValue(Client(i, 1), kQuickShape) == 2; };
+    ASSERT_TRUE(WaitForImage(frame, stepped, &image));
+
+    const std::string log = ErrorOutput(busybar);
+    const size_t last = log.rfind(".damage_buffer(");
+    ASSERT_NE(last, std::string::npos) << log;
+    int x = 0, y = 0, width = 0, height = 0;
+    ASSERT_EQ(
+        std::sscanf(log.c_str() + last, ".damage_buffer(%d, %d, %d, %d)", &x, &y, &width, &height),
+        4);
+    // Value 2 of 9 on a client of 198 rows: the bottom rows of the bar, inside the border.
+    const int bar = BarLength(198, 2, 9);
+    EXPECT_EQ(x, 1);
+    EXPECT_EQ(width, 18);
+    EXPECT_EQ(y + height, 199);
+    EXPECT_GE(height, bar);
+    EXPECT_LE(height, bar + 1);
+}
 
 TEST_F(BusybarSwayTest, QuitsWithStatus90OnQ) {
     Child* busybar = Start({});
