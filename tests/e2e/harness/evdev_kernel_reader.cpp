@@ -47,9 +47,9 @@ static bool IsFiltered(const KernelReader& reader, unsigned type, unsigned code)
 // SYN_DROPPED and the newest one.
 static void Queue(KernelReader* reader, const input_event& event) {
     reader->ring[reader->head] = event;
-    reader->head = (reader->head + 1) % kRingRecords;
+    reader->head = (reader->head + 1) % reader->ring.size();
     if (reader->head == reader->tail) {
-        reader->tail = (reader->head + kRingRecords - 2) % kRingRecords;
+        reader->tail = (reader->head + reader->ring.size() - 2) % reader->ring.size();
         input_event dropped = event;
         dropped.type = EV_SYN;
         dropped.code = SYN_DROPPED;
@@ -76,7 +76,7 @@ size_t TakeRecords(KernelReader* reader, char* out, size_t room) {
     size_t taken = 0;
     while (HasPacket(*reader) && room - taken >= sizeof(input_event)) {
         std::memcpy(out + taken, &reader->ring[reader->tail], sizeof(input_event));
-        reader->tail = (reader->tail + 1) % kRingRecords;
+        reader->tail = (reader->tail + 1) % reader->ring.size();
         taken += sizeof(input_event);
     }
     return taken;

@@ -1,6 +1,7 @@
 // One reader of a stand-in input device, kept as the kernel keeps the reader of
-// an evdev node: its event mask, a ring of 64 records with SYN_DROPPED when it
-// overflows, and only whole packets (up to the last SYN_REPORT) readable.
+// an evdev node: its event mask, a ring of records (64 for a keyboard) with
+// SYN_DROPPED when it overflows, and only whole packets (up to the last
+// SYN_REPORT) readable.
 #pragma once
 
 #include <linux/input.h>
@@ -10,10 +11,11 @@
 #include <cstdint>
 #include <vector>
 
-constexpr size_t kRingRecords = 64;
+// A keyboard's: the kernel gives 8 packets of its estimated 8 events.
+constexpr size_t kKeyboardRingRecords = 64;
 
 struct KernelReader {
-    std::array<input_event, kRingRecords> ring{};
+    std::vector<input_event> ring = std::vector<input_event>(kKeyboardRingRecords);
     size_t head = 0;
     size_t tail = 0;
     size_t packetHead = 0;

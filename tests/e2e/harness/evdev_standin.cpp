@@ -7,10 +7,11 @@
 // Commands come one a line on descriptor 3; each is answered with one line on
 // standard output ("ready" once mounted):
 //
-//   add NAME KIND             a node appears (through the directory, so inotify
+//   add NAME KIND [RECORDS]   a node appears (through the directory, so inotify
 //                             sees it). KIND: keyboard, mouse, nomask (a keyboard
 //                             whose EVIOCSMASK fails), nokeys (an accelerometer),
-//                             plain (a file that is no input device)
+//                             plain (a file that is no input device). RECORDS:
+//                             the size of each reader's buffer, 64 if not given
 //   remove NAME               the device goes: readers get ENODEV, the node is unlinked
 //   key NAME CODE VALUE       a keyboard's packet: MSC_SCAN, EV_KEY, SYN_REPORT
 //   send NAME T C V [T C V]...   these records, one after another
@@ -56,6 +57,7 @@ enum class Kind { kKeyboard, kMouse, kNoMask, kNoKeys, kPlain };
 struct Node {
     std::string name;
     Kind kind = Kind::kKeyboard;
+    size_t ringRecords = kKeyboardRingRecords;
     bool removed = false;
     long reads = 0;
     long grabs = 0;
@@ -74,7 +76,7 @@ struct StandIn {
     std::condition_variable changed;
     std::string mountPoint;
     std::map<std::string, std::shared_ptr<Node>> nodes;  // in the directory
-    std::map<std::string, Kind> coming;                  // added, not yet made by mknod
+    std::map<std::string, Node> coming;                  // added, not yet made by mknod
     std::map<uint64_t, Reader> readers;                  // by file handle
     uint64_t nextHandle = 1;
 };
@@ -175,10 +177,7 @@ static int MakeNode(const char* path, mode_t, dev_t) {
     std::lock_guard guard(standIn.lock);
     const auto coming = standIn.coming.find(path + 1);
     if (coming == standIn.coming.end()) return -EPERM;
-    auto node = std::make_shared<Node>();
-    node->name = coming->first;
-    node->kind = coming->second;
-    standIn.nodes[node->name] = node;
+    standIn.nodes[coming->first] = std::make_shared<Node>(coming->second);
     standIn.coming.erase(coming);
     return 0;
 }
@@ -198,6 +197,7 @@ static int Open(const char* path, fuse_file_info* info) {
     info->fh = standIn.nextHandle++;
     Reader reader;
     reader.node = node;
+    reader.kernel.ring.resize(node->ringRecords);
     standIn.readers.emplace(info->fh, std::move(reader));
     standIn.changed.notify_all();
     return 0;
@@ -371,10 +371,14 @@ static std::vector<input_event> KeyPacket(unsigned code, int value) {
             Record(EV_SYN, SYN_REPORT, 0)};
 }
 
-static std::string Add(const std::string& name, Kind kind) {
+static std::string Add(const std::string& name, Kind kind, size_t records) {
     {
         std::lock_guard guard(standIn.lock);
-        standIn.coming[name] = kind;
+        Node node;
+        node.name = name;
+        node.kind = kind;
+        node.ringRecords = records;
+        standIn.coming[name] = node;
     }
     // Made through the directory, so that watchers of it are told.
     const std::string path = standIn.mountPoint + "/" + name;
@@ -453,8 +457,12 @@ static std::string Run(const std::string& line) {
     if (command == "add") {
         std::string kindName;
         Kind kind;
+        size_t records = kKeyboardRingRecords;
         words >> kindName;
-        return KindNamed(kindName, &kind) ? Add(name, kind) : "failed: kind " + kindName;
+        if (!KindNamed(kindName, &kind)) return "failed: kind " + kindName;
+        if (!(words >> records)) records = kKeyboardRingRecords;
+        if (records < 2 || records > 65'536) return "failed: records";
+        return Add(name, kind, records);
     }
     if (command == "remove") return Remove(name);
     if (command == "key") {

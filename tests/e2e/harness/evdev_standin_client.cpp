@@ -50,13 +50,13 @@ bool StartStandIn(StandIn* standIn, const std::string& mountPoint, std::string* 
     return true;
 }
 
-std::string StandInCommand(StandIn* standIn, const std::string& command) {
+std::string StandInCommand(StandIn* standIn, const std::string& command, Millis timeout) {
     const std::string line = command + "\n";
     if (write(standIn->commandFd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
         return "failed: cannot write the command";
     }
     std::string answer;
-    if (!ReadLine(&standIn->child, Stream::kOut, &answer, kStandInTimeout)) {
+    if (!ReadLine(&standIn->child, Stream::kOut, &answer, timeout)) {
         return "failed: no answer";
     }
     return answer;

@@ -28,8 +28,10 @@ bool EnterPrivateMounts(std::string* error);
 // reason in *error, when that fails.
 bool StartStandIn(StandIn* standIn, const std::string& mountPoint, std::string* error);
 
-// Sends a command and returns the answer ("done", "stats ...", or "failed: ...").
-std::string StandInCommand(StandIn* standIn, const std::string& command);
+// Sends a command and returns the answer ("done", "stats ...", or "failed: ...");
+// waits up to `timeout` for it.
+std::string StandInCommand(StandIn* standIn, const std::string& command,
+                           Millis timeout = Millis(15'000));
 
 // Takes the directory off /dev/input, ends the stand-in and waits for it.
 void StopStandIn(StandIn* standIn);
