@@ -244,7 +244,10 @@ static unsigned PollEvents(const Reader& reader) {
 static int Poll(const char*, fuse_file_info* info, fuse_pollhandle* poller, unsigned* events) {
     std::lock_guard guard(standIn.lock);
     const auto found = standIn.readers.find(info->fh);
-    if (found == standIn.readers.end()) return -EBADF;
+    if (found == standIn.readers.end()) {
+        if (poller != nullptr) fuse_pollhandle_destroy(poller);
+        return -EBADF;
+    }
     Reader& reader = found->second;
     if (poller != nullptr) {
         if (reader.poller != nullptr) fuse_pollhandle_destroy(reader.poller);
@@ -537,6 +540,7 @@ static void ServeCommands(fuse* filesystem) {
     while (commands != nullptr && std::fgets(line, sizeof line, commands) != nullptr) {
         Answer(Run(line));
     }
+    if (commands != nullptr) std::fclose(commands);
     fuse_exit(filesystem);
     // The loop notices the exit with its next request.
     struct stat st;
@@ -566,6 +570,7 @@ int main(int argc, char** argv) {
     char* fuseArgv[] = {program, option, options, nullptr};
     fuse_args args = FUSE_ARGS_INIT(3, fuseArgv);
     fuse* filesystem = fuse_new(&args, &operations, sizeof operations, nullptr);
+    fuse_opt_free_args(&args);
     if (filesystem == nullptr || fuse_mount(filesystem, standIn.mountPoint.c_str()) != 0) {
         std::fprintf(stderr, "evdev_standin: cannot mount on %s\n", argv[1]);
         return 1;
@@ -574,6 +579,14 @@ int main(int argc, char** argv) {
     Answer("ready");
     std::thread commands(ServeCommands, filesystem);
     const int status = fuse_loop(filesystem);
+    // Readers whose release never came (their process was killed as the loop ended).
+    {
+        std::lock_guard guard(standIn.lock);
+        for (auto& [handle, reader] : standIn.readers) {
+            if (reader.poller != nullptr) fuse_pollhandle_destroy(reader.poller);
+        }
+        standIn.readers.clear();
+    }
     fuse_remove_signal_handlers(fuse_get_session(filesystem));
     fuse_unmount(filesystem);
     commands.detach();
