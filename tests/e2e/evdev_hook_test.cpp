@@ -142,6 +142,13 @@ TEST_P(EvdevHookTest, CountsExactlyWhatTheDevicesServe) {
     }
 }
 
+// A keyboard, then mice up to eventN.
+static std::vector<std::string> KeyboardAndMice(int last) {
+    std::vector<std::string> devices = {"event0 keyboard"};
+    for (int i = 1; i <= last; ++i) devices.push_back("event" + std::to_string(i) + " mouse");
+    return devices;
+}
+
 static const std::vector<EvdevCase> kCases = {
     {"ScriptedMixOfKeysRepeatsMotionWheelAndClicks",
      {"event0 keyboard", "event1 mouse"},
@@ -204,6 +211,11 @@ static const std::vector<EvdevCase> kCases = {
       SendCommand("event4", {{EV_ABS, ABS_X, 5}, {EV_SYN, SYN_REPORT, 0}}),
       KeyCommand("event0", KEY_A, 1), KeyCommand("event0", KEY_A, 0)},
      {KeyDown(KEY_A), KeyUp(KEY_A)}},
+    {"HundredsOfDevices",
+     KeyboardAndMice(299),
+     {KeyCommand("event0", KEY_A, 1), ClickCommand("event1", BTN_LEFT, 1),
+      ClickCommand("event1", BTN_LEFT, 0), KeyCommand("event0", KEY_A, 0)},
+     {KeyDown(KEY_A), Button(WM_BUTTON1DOWN), Button(WM_BUTTON1UP), KeyUp(KEY_A)}},
     // A kernel that refuses the event mask: the reader filters by itself.
     {"DeviceWithoutEventMask",
      {"event0 nomask"},
