@@ -107,7 +107,9 @@ static bool StartBusybar(Child* busybar, std::string* runtime, bool wayland,
     options.env.push_back(wayland ? "WAYLAND_DISPLAY=busybar-bench-no-compositor"
                                   : "WAYLAND_DISPLAY=");
     if (!SpawnChild(busybar, options)) return false;
-    if (wayland && !WaitForLine(busybar, Stream::kErr, "/dev/input", kReadyTimeout)) {
+    std::string notice;
+    if (wayland && (!WaitForLine(busybar, Stream::kErr, "busyhook: ", kReadyTimeout, &notice) ||
+                    notice != "busyhook: counting key and button presses read from /dev/input")) {
         std::fprintf(stderr, "busybar did not read the stand-in:\n%s",
                      LinesSoFar(*busybar, Stream::kErr).c_str());
         return false;

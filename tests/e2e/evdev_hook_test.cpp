@@ -101,11 +101,11 @@ TEST_P(EvdevHookTest, CountsExactlyWhatTheDevicesServe) {
         ASSERT_EQ(Command("add " + device), "done") << device;
     }
     ASSERT_TRUE(StartDemo({"--hook", "--timer", "100"}));
+    // The one line the hook writes on a Wayland session says which source counts.
     std::string notice;
-    ASSERT_TRUE(WaitForLine(demo, Stream::kErr, "/dev/input", kDemoTimeout, &notice))
-        << "the hook did not read the devices; it said:\n"
+    ASSERT_TRUE(WaitForLine(demo, Stream::kErr, "busyhook: ", kDemoTimeout, &notice))
         << LinesSoFar(*demo, Stream::kErr);
-    EXPECT_EQ(notice, "busyhook: counting key and button presses read from /dev/input");
+    ASSERT_EQ(notice, "busyhook: counting key and button presses read from /dev/input");
 
     for (const std::string& command : evdevCase.script) {
         ASSERT_EQ(Command(command), "done") << command;
