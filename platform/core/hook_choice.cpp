@@ -4,9 +4,10 @@
 #include <cstdlib>  // for getenv
 
 #include "core/hook_order.h"
+#include "input/evdev/evdev_source.h"
 #include "input/xinput2/xinput2_source.h"
 
-static const HookSources kSources = {&kXInput2Source, nullptr, nullptr, nullptr, nullptr};
+static const HookSources kSources = {&kXInput2Source, &kEvdevSource, nullptr, nullptr, nullptr};
 
 static bool sourceReported = false;
 

@@ -8,8 +8,8 @@
 //           [--refill COLOUR L B R T]... [--invalidate L B R T]
 //
 // --timer-work makes the first WM_TIMER take that long, as a busy program's might.
-// --hook-count installs a hook that only counts; each WM_TIMER then prints the count
-// and the monotonic clock's time.
+// --hook-count installs a hook that only counts. With either hook, each WM_TIMER
+// prints the number of hook calls so far and the monotonic clock's time.
 // The 'n' key switches the paint to the --refill fills and invalidates the
 // --invalidate rectangle (all of the client when not given).
 #include <chrono>
@@ -117,10 +117,8 @@ static bool ReadOptions(int argc, char** argv) {
 }
 
 static BOOL DemoHook(HAB, QMSG* qmsg, ULONG) {
-    if (options.hookCount) {
-        ++state.hookCalls;
-        return FALSE;
-    }
+    ++state.hookCalls;
+    if (options.hookCount) return FALSE;
     Say("hook msg=0x%lx mp1=0x%lx\n", static_cast<unsigned long>(qmsg->msg),
         static_cast<unsigned long>(qmsg->mp1));
     return FALSE;
@@ -165,7 +163,7 @@ static MRESULT DemoWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             Say("WM_TIMER id=%lu us=%lld\n", static_cast<unsigned long>(mp1),
                 static_cast<long long>(
                     std::chrono::duration_cast<std::chrono::microseconds>(since).count()));
-            if (options.hookCount) {
+            if (options.hook) {
                 // The monotonic clock is the system's, so a test can compare the time.
                 const auto now = std::chrono::steady_clock::now().time_since_epoch();
                 Say("hook count %lu at us=%lld\n", state.hookCalls,
