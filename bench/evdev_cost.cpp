@@ -13,11 +13,14 @@
 // 60 key transitions a second with 64 records. Every read of a stand-in device
 // is a round trip to its FUSE server, which a kernel device does not cost: the
 // evdev figures include those (system time and wake-ups), so they are upper bounds.
+#include <fcntl.h>     // for open
 #include <sys/stat.h>  // for mkdir
-#include <unistd.h>    // for sysconf
+#include <unistd.h>    // for sysconf, pread
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>  // for offsetof
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -27,6 +30,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "counter_state.h"
 #include "evdev_standin_client.h"
 #include "temp_dir.h"
 #include "x_server.h"
@@ -133,9 +137,17 @@ static bool RunHelper(std::vector<std::string> argv, const std::string& runtime,
     return read && end.kind == ChildEnd::kExited && end.code == 0;
 }
 
+// The shared count, read from the counter object of busybar's runtime
+// directory; -1 when it cannot be read. It only grows from 0.
 static long ReadCount(const std::string& runtime) {
-    std::string count;
-    return RunHelper({COUNTER_READER_PATH}, runtime, &count) ? std::atol(count.c_str()) : -1;
+    const std::string path = runtime + "/busyhook-" + bench.server.name.substr(1);
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    uint32_t count = 0;
+    const bool read = pread(fd, &count, sizeof count, offsetof(CounterState, eventCount)) ==
+                      static_cast<ssize_t>(sizeof count);
+    close(fd);
+    return read ? static_cast<long>(count) : -1;
 }
 
 // The count once it stops changing (the hook reads a little after input comes).
