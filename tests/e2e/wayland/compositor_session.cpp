@@ -1,0 +1,184 @@
+// sway run headless as the test user, its clients, input and screenshots.
+#include "compositor_session.h"
+
+#include <signal.h>    // for SIGTERM
+#include <sys/stat.h>  // for stat, S_ISSOCK
+
+#include <chrono>
+#include <cstdio>  // for std::sscanf
+#include <fstream>
+#include <functional>
+#include <thread>  // for std::this_thread::sleep_for
+
+#include "x_server.h"  // for StopChild
+
+using Clock = std::chrono::steady_clock;
+
+constexpr Millis kStartTimeout{20'000};
+constexpr Millis kCommandTimeout{10'000};
+constexpr Millis kStopGrace{5'000};
+// How often a condition is looked at again while waiting for it.
+constexpr Millis kPollInterval{25};
+
+// Looks at `ready` every kPollInterval until it holds, `alive` fails or the time is up.
+static bool WaitUntil(const std::function<bool()>& ready, const std::function<bool()>& alive,
+                      Millis timeout) {
+    const Clock::time_point deadline = Clock::now() + timeout;
+    while (true) {
+        if (ready()) return true;
+        if (!alive() || Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(kPollInterval);
+    }
+}
+
+static bool IsSocket(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+static bool Running(Child* child) { return WaitChild(child, Millis(0)).kind == ChildEnd::kRunning; }
+
+static bool WriteSwayConfig(const std::string& path, const SwayOptions& options) {
+    std::ofstream config(path);
+    config << "output HEADLESS-1 resolution " << options.width << "x" << options.height
+           << " position 0 0\n"
+           << "xwayland " << (options.xwayland ? "enable" : "disable") << "\n"
+           << "default_border none\n"
+           << "default_floating_border none\n"
+           << "focus_follows_mouse no\n";
+    for (const std::string& command : options.commands) config << command << "\n";
+    return static_cast<bool>(config.flush());
+}
+
+bool StartSway(CompositorSession* session, const std::string& dir, const SwayOptions& options) {
+    const std::string configPath = dir + "/sway.conf";
+    session->logPath = dir + "/sway.log";
+    if (!MakeWaylandUser(dir, &session->user) || !WriteSwayConfig(configPath, options)) {
+        return false;
+    }
+    SpawnOptions spawn =
+        AsUser(session->user, {"sway", "-c", configPath},
+               {"WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"});
+    spawn.captureOutput = false;
+    spawn.outputFile = session->logPath;
+    if (!SpawnChild(&session->process, spawn)) return false;
+    // sway takes the first free name, wayland-1 in a runtime directory of its own; the IPC
+    // socket carries its pid.
+    session->waylandDisplay = "wayland-1";
+    const std::string ipc = session->user.runtimeDir + "/sway-ipc." +
+                            std::to_string(session->user.uid) + "." +
+                            std::to_string(session->process.pid) + ".sock";
+    session->env = {"WAYLAND_DISPLAY=" + session->waylandDisplay, "SWAYSOCK=" + ipc};
+    if (options.xwayland) session->env.push_back("DISPLAY=:0");
+    auto ready = [&] {
+        return IsSocket(session->user.runtimeDir + "/" + session->waylandDisplay) &&
+               IsSocket(ipc) && (!options.xwayland || IsSocket("/tmp/.X11-unix/X0")) &&
+               SwayMsg(*session, {"-t", "get_version"});
+    };
+    return WaitUntil(
+        ready, [&] { return Running(&session->process); }, kStartTimeout);
+}
+
+void StopCompositor(CompositorSession* session) { StopChild(&session->process, kStopGrace); }
+
+SpawnOptions SessionClient(const CompositorSession& session, const std::vector<std::string>& argv,
+                           const std::vector<std::string>& env) {
+    std::vector<std::string> all = session.env;
+    all.insert(all.end(), env.begin(), env.end());
+    return AsUser(session.user, argv, all);
+}
+
+bool SwayMsg(const CompositorSession& session, const std::vector<std::string>& args,
+             std::string* out) {
+    std::vector<std::string> argv = {"swaymsg"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunToEnd(SessionClient(session, argv), kCommandTimeout, out);
+}
+
+bool QuerySwayTree(const CompositorSession& session, std::string_view filter, std::string* out) {
+    // jq reads the tree from a pipe; the filter is an argument, never part of the shell text.
+    const SpawnOptions options = SessionClient(
+        session, {"sh", "-c", "swaymsg -r -t get_tree | jq -r \"$1\"", "sh", std::string(filter)});
+    if (!RunToEnd(options, kCommandTimeout, out)) return false;
+    while (!out->empty() && out->back() == '\n') out->pop_back();
+    return true;
+}
+
+// The windows called `name`, by app_id or X class, that are shown.
+static std::string WindowFilter(std::string_view name) {
+    return "[.. | objects | select((.app_id? // .window_properties?.class?) == \"" +
+           std::string(name) + "\" and .visible? == true)]";
+}
+
+bool WaitForSwayWindow(CompositorSession* session, std::string_view name, Millis timeout) {
+    const std::string filter = WindowFilter(name) + " | length";
+    auto shown = [&] {
+        std::string count;
+        return QuerySwayTree(*session, filter, &count) && count != "0";
+    };
+    return WaitUntil(
+        shown, [&] { return Running(&session->process); }, timeout);
+}
+
+bool SwayWindowRect(const CompositorSession& session, std::string_view name, OutputRect* rect) {
+    std::string text;
+    const std::string filter =
+        WindowFilter(name) + " | first | .rect | \"\\(.x) \\(.y) \\(.width) \\(.height)\"";
+    return QuerySwayTree(session, filter, &text) &&
+           std::sscanf(text.c_str(), "%d %d %d %d", &rect->x, &rect->y, &rect->width,
+                       &rect->height) == 4;
+}
+
+bool TypeText(const CompositorSession& session, std::string_view text,
+              const std::vector<std::string>& keys) {
+    std::vector<std::string> argv = {"wtype", "-s", "100", std::string(text)};
+    for (const std::string& key : keys) {
+        argv.push_back("-k");
+        argv.push_back(key);
+    }
+    return RunToEnd(SessionClient(session, argv), kCommandTimeout);
+}
+
+bool MovePointer(const CompositorSession& session, int x, int y) {
+    return SwayMsg(session,
+                   {"seat", "seat0", "cursor", "set", std::to_string(x), std::to_string(y)});
+}
+
+bool ClickPointer(const CompositorSession& session, int button) {
+    const std::string name = "button" + std::to_string(button);
+    return SwayMsg(session, {"seat", "seat0", "cursor", "press", name}) &&
+           SwayMsg(session, {"seat", "seat0", "cursor", "release", name});
+}
+
+// Reads a binary PPM (P6, maxval 255) as grim writes it.
+static bool ReadPpm(const std::string& path, Image* image) {
+    std::ifstream file(path, std::ios::binary);
+    std::string magic;
+    int maxValue = 0;
+    file >> magic >> image->width >> image->height >> maxValue;
+    file.get();
+    if (!file || magic != "P6" || maxValue != 255 || image->width <= 0 || image->height <= 0) {
+        return false;
+    }
+    const size_t count = static_cast<size_t>(image->width) * static_cast<size_t>(image->height);
+    std::vector<unsigned char> bytes(count * 3);
+    if (!file.read(reinterpret_cast<char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()))) {
+        return false;
+    }
+    image->pixels.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        image->pixels[i] = uint32_t{bytes[3 * i]} << 16 | uint32_t{bytes[3 * i + 1]} << 8 |
+                           uint32_t{bytes[3 * i + 2]};
+    }
+    return true;
+}
+
+bool Screenshot(const CompositorSession& session, const OutputRect& rect, Image* image) {
+    const std::string path = session.user.home + "/screenshot.ppm";
+    const std::string geometry = std::to_string(rect.x) + "," + std::to_string(rect.y) + " " +
+                                 std::to_string(rect.width) + "x" + std::to_string(rect.height);
+    return RunToEnd(SessionClient(session, {"grim", "-t", "ppm", "-g", geometry, path}),
+                    kCommandTimeout) &&
+           ReadPpm(path, image);
+}

@@ -1,0 +1,74 @@
+// A headless Wayland compositor for one test, run as the unprivileged test user in the test's
+// private namespace: sway, and the environment its clients need, input injected into it and
+// screenshots taken from it. Everything started here is ended by its pid.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "child_process.h"
+#include "screen_image.h"
+#include "wayland_user.h"
+
+struct SwayOptions {
+    int width = 1024;
+    int height = 768;
+    bool xwayland = false;              // X clients through Xwayland (on display :0)
+    std::vector<std::string> commands;  // further lines of the configuration
+};
+
+struct CompositorSession {
+    WaylandUser user;
+    Child process;
+    std::string logPath;           // the compositor's own messages
+    std::string waylandDisplay;    // the socket's name in the user's runtime directory
+    std::vector<std::string> env;  // "NAME=value" entries a client of the session needs
+};
+
+// Starts sway headless in `dir` (its configuration and log go there, the user's directories
+// too) and waits until it answers on its IPC socket and, with Xwayland, until the X socket is
+// there. False if it did not come up; the log then says why.
+bool StartSway(CompositorSession* session, const std::string& dir, const SwayOptions& options);
+
+// Ends the compositor by its pid (SIGTERM, then SIGKILL after a grace period) and reaps it.
+void StopCompositor(CompositorSession* session);
+
+// The options that start a client of the session as the test user, with the session's
+// environment and `env` on top.
+SpawnOptions SessionClient(const CompositorSession& session, const std::vector<std::string>& argv,
+                           const std::vector<std::string>& env = {});
+
+// Runs `swaymsg ARGS` to its end; its output in *out. False when it failed.
+bool SwayMsg(const CompositorSession& session, const std::vector<std::string>& args,
+             std::string* out = nullptr);
+
+// Evaluates a jq filter on sway's tree of outputs, workspaces and windows (`swaymsg -t
+// get_tree`); its raw output, trailing newline removed, in *out.
+bool QuerySwayTree(const CompositorSession& session, std::string_view filter, std::string* out);
+
+// Waits until the tree holds a window whose app_id (native Wayland clients) or X class is
+// `name`, and is mapped. False at the deadline.
+bool WaitForSwayWindow(CompositorSession* session, std::string_view name, Millis timeout);
+
+// Where that window is on the output, top left origin, as sway laid it out.
+struct OutputRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+bool SwayWindowRect(const CompositorSession& session, std::string_view name, OutputRect* rect);
+
+// Types text into the focused window through the virtual-keyboard protocol (wtype), after a
+// pause of 100 ms: without it the first key is lost now and then. `keys` are named keys (as
+// xkbcommon names them, "Return") pressed and released after the text.
+bool TypeText(const CompositorSession& session, std::string_view text,
+              const std::vector<std::string>& keys = {});
+
+// Moves sway's pointer to a place on the output, and presses and releases a button there.
+bool MovePointer(const CompositorSession& session, int x, int y);
+bool ClickPointer(const CompositorSession& session, int button);
+
+// A part of the output as shown, read with grim through the screencopy protocol.
+bool Screenshot(const CompositorSession& session, const OutputRect& rect, Image* image);

@@ -1,0 +1,36 @@
+// A GoogleTest fixture for end-to-end tests on a headless sway: a temporary directory, the
+// compositor run as the test user, and clients of it that are ended (by pid) when the test ends.
+// The test must run in a private namespace (tests/e2e/wayland/private_namespace); without one
+// (not root) it is skipped.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "compositor_session.h"
+
+class SwayTest : public ::testing::Test {
+protected:
+    SwayOptions swayOptions;  // set in a derived fixture's constructor
+    std::string tempDir;      // removed with its contents at the end
+    CompositorSession sway;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts a client of the session as the test user; it is ended at the end of the test if
+    // it still runs. Null (failure recorded) if it could not be started.
+    Child* SpawnClient(const std::vector<std::string>& argv,
+                       const std::vector<std::string>& env = {});
+
+    // Starts foot, a native Wayland terminal running /bin/sh, and waits until sway shows it;
+    // being the newest window, it has the keyboard focus. Null (failure recorded) otherwise.
+    Child* StartTerminal();
+
+private:
+    std::deque<Child> clients_;  // a deque keeps the pointers handed out valid
+};
