@@ -1,5 +1,23 @@
 #include "core/hook_choice.h"
 
+#include <cstdio>
+#include <cstdlib>  // for getenv
+
+#include "core/hook_order.h"
 #include "input/xinput2/xinput2_source.h"
 
-const HookSource* OpenHookSource() { return kXInput2Source.open() ? &kXInput2Source : nullptr; }
+static const HookSources kSources = {&kXInput2Source, nullptr, nullptr, nullptr, nullptr};
+
+static bool sourceReported = false;
+
+static bool WaylandSession() {
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    return name != nullptr && *name != '\0';
+}
+
+const HookSource* OpenHookSource() {
+    const bool wayland = WaylandSession();
+    FILE* notices = wayland && !sourceReported ? stderr : nullptr;
+    sourceReported = sourceReported || wayland;
+    return OpenBestSource(kSources, wayland, notices);
+}
