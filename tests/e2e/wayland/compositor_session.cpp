@@ -79,7 +79,46 @@ bool StartSway(CompositorSession* session, const std::string& dir, const SwayOpt
         ready, [&] { return Running(&session->process); }, kStartTimeout);
 }
 
-void StopCompositor(CompositorSession* session) { StopChild(&session->process, kStopGrace); }
+bool StartMutter(CompositorSession* session, const std::string& dir, int width, int height) {
+    session->logPath = dir + "/mutter.log";
+    if (!MakeWaylandUser(dir, &session->user)) return false;
+    const std::string busAddress = "unix:path=" + session->user.runtimeDir + "/bus";
+    session->waylandDisplay = "wayland-test";
+    session->env = {"WAYLAND_DISPLAY=" + session->waylandDisplay,
+                    "DBUS_SESSION_BUS_ADDRESS=" + busAddress};
+    SpawnOptions bus =
+        AsUser(session->user, {"dbus-daemon", "--session", "--nofork", "--address=" + busAddress});
+    bus.captureOutput = false;
+    bus.outputFile = session->logPath;
+    SpawnOptions mutter = SessionClient(
+        *session, {"mutter", "--wayland", "--headless", "--no-x11", "--sm-disable",
+                   "--virtual-monitor", std::to_string(width) + "x" + std::to_string(height),
+                   "--wayland-display", session->waylandDisplay});
+    mutter.captureOutput = false;
+    mutter.outputFile = session->logPath;
+    auto busReady = [&] { return IsSocket(session->user.runtimeDir + "/bus"); };
+    if (!SpawnChild(&session->bus, bus) ||
+        !WaitUntil(
+            busReady, [&] { return Running(&session->bus); }, kStartTimeout) ||
+        !SpawnChild(&session->process, mutter)) {
+        return false;
+    }
+    auto ready = [&] {
+        return IsSocket(session->user.runtimeDir + "/" + session->waylandDisplay) &&
+               RunToEnd(SessionClient(*session,
+                                      {"busctl", "--user", "call", "org.gnome.Mutter.IdleMonitor",
+                                       "/org/gnome/Mutter/IdleMonitor/Core",
+                                       "org.gnome.Mutter.IdleMonitor", "GetIdletime"}),
+                        kCommandTimeout);
+    };
+    return WaitUntil(
+        ready, [&] { return Running(&session->process); }, kStartTimeout);
+}
+
+void StopCompositor(CompositorSession* session) {
+    StopChild(&session->process, kStopGrace);
+    StopChild(&session->bus, kStopGrace);
+}
 
 SpawnOptions SessionClient(const CompositorSession& session, const std::vector<std::string>& argv,
                            const std::vector<std::string>& env) {
@@ -148,6 +187,20 @@ bool ClickPointer(const CompositorSession& session, int button) {
     const std::string name = "button" + std::to_string(button);
     return SwayMsg(session, {"seat", "seat0", "cursor", "press", name}) &&
            SwayMsg(session, {"seat", "seat0", "cursor", "release", name});
+}
+
+static bool RemoteDesktopInput(const CompositorSession& session, const char* kind, int count) {
+    return RunToEnd(
+        SessionClient(session, {REMOTE_DESKTOP_INPUT_PATH, kind, std::to_string(count)}),
+        kCommandTimeout);
+}
+
+bool RemoteDesktopKeys(const CompositorSession& session, int count) {
+    return RemoteDesktopInput(session, "keys", count);
+}
+
+bool RemoteDesktopMotion(const CompositorSession& session, int count) {
+    return RemoteDesktopInput(session, "motion", count);
 }
 
 // Reads a binary PPM (P6, maxval 255) as grim writes it.

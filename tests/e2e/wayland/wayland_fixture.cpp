@@ -1,4 +1,4 @@
-// A GoogleTest fixture for end-to-end tests on a headless sway.
+// GoogleTest fixtures for end-to-end tests on a headless compositor.
 #include "wayland_fixture.h"
 
 #include <fstream>
@@ -17,30 +17,44 @@ static std::string ReadText(const std::string& path) {
     return text.str();
 }
 
-void SwayTest::SetUp() {
+void WaylandTest::SetUp() {
     if (!InPrivateNamespace()) {
         GTEST_SKIP() << "needs root, to run the compositor as nobody in a private mount and "
                         "network namespace (tests/e2e/wayland/private_namespace)";
     }
     tempDir = MakeTempDir();
     ASSERT_FALSE(tempDir.empty()) << "cannot make a temporary directory";
-    ASSERT_TRUE(StartSway(&sway, tempDir, swayOptions)) << "sway did not start; its messages:\n"
-                                                        << ReadText(sway.logPath);
 }
 
-void SwayTest::TearDown() {
+void WaylandTest::TearDown() {
     for (Child& child : clients_) StopChild(&child, kClientStopGrace);
     clients_.clear();
-    StopCompositor(&sway);
+    StopCompositor(&session);
     if (!tempDir.empty()) {
         EXPECT_TRUE(RemoveTempDir(tempDir)) << "cannot remove " << tempDir;
     }
 }
 
-Child* SwayTest::SpawnClient(const std::vector<std::string>& argv,
-                             const std::vector<std::string>& env) {
+std::string WaylandTest::CompositorLog() const { return ReadText(session.logPath); }
+
+void SwayTest::SetUp() {
+    WaylandTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(StartSway(&sway, tempDir, swayOptions)) << "sway did not start; its messages:\n"
+                                                        << CompositorLog();
+}
+
+void MutterTest::SetUp() {
+    WaylandTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(StartMutter(&mutter, tempDir, 1024, 768)) << "mutter did not start; its messages:\n"
+                                                          << CompositorLog();
+}
+
+Child* WaylandTest::SpawnClient(const std::vector<std::string>& argv,
+                                const std::vector<std::string>& env) {
     Child& child = clients_.emplace_back();
-    if (!SpawnChild(&child, SessionClient(sway, argv, env))) {
+    if (!SpawnChild(&child, SessionClient(session, argv, env))) {
         ADD_FAILURE() << "cannot start " << argv.front();
         return nullptr;
     }
