@@ -1,6 +1,6 @@
-// The hook's compositor sources on real compositors run headless, through idle_probe: which
-// source each compositor offers, and that a period with input reads non-zero and a period
-// without reads zero, for keys typed into a native client and for pointer motion.
+// The hook's compositor sources on real compositors run headless (sway, mutter, kwin), through
+// idle_probe: which source each compositor offers, and that a period with input reads non-zero and
+// a period without reads zero, for keys typed into a native client and for pointer motion.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -109,15 +109,21 @@ static std::string SourceTestName(const ::testing::TestParamInfo<OfferedSource>&
 
 using SwayIdleTest = IdleProbeTest<SwayTest>;
 using MutterIdleTest = IdleProbeTest<MutterTest>;
+using KwinIdleTest = IdleProbeTest<KwinTest>;
 
 class SwayOffers : public SwayIdleTest, public ::testing::WithParamInterface<OfferedSource> {};
 class MutterOffers : public MutterIdleTest, public ::testing::WithParamInterface<OfferedSource> {};
+class KwinOffers : public KwinIdleTest, public ::testing::WithParamInterface<OfferedSource> {};
 
 TEST_P(SwayOffers, SourceOpensOnlyWhereTheCompositorOffersIt) {
     ExpectOffered(GetParam().source, GetParam().offered);
 }
 
 TEST_P(MutterOffers, SourceOpensOnlyWhereTheCompositorOffersIt) {
+    ExpectOffered(GetParam().source, GetParam().offered);
+}
+
+TEST_P(KwinOffers, SourceOpensOnlyWhereTheCompositorOffersIt) {
     ExpectOffered(GetParam().source, GetParam().offered);
 }
 
@@ -133,6 +139,13 @@ INSTANTIATE_TEST_SUITE_P(Sources, MutterOffers,
                          ::testing::Values(OfferedSource{"ext-idle", false},
                                            OfferedSource{"kde-idle", false},
                                            OfferedSource{"gnome-idle", true}),
+                         SourceTestName);
+
+// kwin 5.27 offers both Wayland idle protocols; the newer comes first in the hook's order.
+INSTANTIATE_TEST_SUITE_P(Sources, KwinOffers,
+                         ::testing::Values(OfferedSource{"ext-idle", true},
+                                           OfferedSource{"kde-idle", true},
+                                           OfferedSource{"gnome-idle", false}),
                          SourceTestName);
 
 TEST_F(SwayIdleTest, KeysTypedIntoANativeClientCountInEveryPeriod) {
@@ -159,4 +172,16 @@ TEST_F(MutterIdleTest, PointerMotionCountsAsActivity) {
     Child* probe = StartOpenProbe("gnome-idle");
     ASSERT_NE(probe, nullptr);
     ExpectCountedWhileActive(probe, [&] { return RemoteDesktopMotion(mutter, 2); });
+}
+
+TEST_F(KwinIdleTest, KeysCountInEveryPeriod) {
+    Child* probe = StartOpenProbe("ext-idle");
+    ASSERT_NE(probe, nullptr);
+    ExpectCountedWhileActive(probe, [&] { return FakeInputKeys(kwin, 2); });
+}
+
+TEST_F(KwinIdleTest, PointerMotionCountsAsActivity) {
+    Child* probe = StartOpenProbe("ext-idle");
+    ASSERT_NE(probe, nullptr);
+    ExpectCountedWhileActive(probe, [&] { return FakeInputMotion(kwin, 2); });
 }

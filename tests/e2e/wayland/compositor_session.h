@@ -1,7 +1,7 @@
 // A headless Wayland compositor for one test, run as the unprivileged test user in the test's
-// private namespace: sway, or mutter on a session bus of its own, the environment their clients
-// need, input injected into them and screenshots taken from sway. Everything started here is
-// ended by its pid.
+// private namespace: sway, or mutter or kwin on a session bus of their own, the environment
+// their clients need, input injected into them and screenshots taken from sway. Everything started
+// here is ended by its pid.
 #pragma once
 
 #include <string>
@@ -37,6 +37,11 @@ bool StartSway(CompositorSession* session, const std::string& dir, const SwayOpt
 // (at $XDG_RUNTIME_DIR/bus, where sd-bus looks too), and waits until its Wayland socket is
 // there and its idle monitor answers on the bus.
 bool StartMutter(CompositorSession* session, const std::string& dir, int width, int height);
+
+// Starts kwin headless (a plain copy of it, in `dir`) with one virtual output, on a session
+// bus of its own, accepting fake input from any client, and waits until a client can list its
+// globals.
+bool StartKwin(CompositorSession* session, const std::string& dir, int width, int height);
 
 // Ends the compositor and its bus by their pids (SIGTERM, then SIGKILL after a grace period)
 // and reaps them.
@@ -82,6 +87,11 @@ bool ClickPointer(const CompositorSession& session, int button);
 // RemoteDesktop D-Bus API (remote_desktop_input).
 bool RemoteDesktopKeys(const CompositorSession& session, int count);
 bool RemoteDesktopMotion(const CompositorSession& session, int count);
+
+// Taps a key `count` times, or moves the pointer by a pixel `count` times, through kwin's
+// org_kde_kwin_fake_input (kwin_fake_input): kwin has no virtual-keyboard protocol for wtype.
+bool FakeInputKeys(const CompositorSession& session, int count);
+bool FakeInputMotion(const CompositorSession& session, int count);
 
 // A part of the output as shown, read with grim through the screencopy protocol.
 bool Screenshot(const CompositorSession& session, const OutputRect& rect, Image* image);

@@ -51,6 +51,13 @@ void MutterTest::SetUp() {
                                                           << CompositorLog();
 }
 
+void KwinTest::SetUp() {
+    WaylandTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(StartKwin(&kwin, tempDir, 1024, 768)) << "kwin did not start; its messages:\n"
+                                                      << CompositorLog();
+}
+
 Child* WaylandTest::SpawnClient(const std::vector<std::string>& argv,
                                 const std::vector<std::string>& env) {
     Child& child = clients_.emplace_back();

@@ -1,4 +1,4 @@
-// GoogleTest fixtures for end-to-end tests on a headless compositor (sway or mutter): a
+// GoogleTest fixtures for end-to-end tests on a headless compositor (sway, mutter, kwin): a
 // temporary directory, the compositor run as the test user, and clients of it that are ended
 // (by pid) when the test ends. The test must run in a private namespace
 // (tests/e2e/wayland/private_namespace); without one (not root) it is skipped.
@@ -49,6 +49,13 @@ protected:
 class MutterTest : public WaylandTest {
 protected:
     CompositorSession& mutter = session;
+
+    void SetUp() override;
+};
+
+class KwinTest : public WaylandTest {
+protected:
+    CompositorSession& kwin = session;
 
     void SetUp() override;
 };
