@@ -30,6 +30,8 @@ static bool OpenExtIdle() {
     ext.notification =
         ext_idle_notifier_v1_get_idle_notification(ext.notifier, kIdleTimeoutMs, IdleSeat());
     ext_idle_notification_v1_add_listener(ext.notification, &kNotificationListener, nullptr);
+    // Released before the round trip, so that the compositor's answer to it comes now too.
+    ReleaseIdleSeat();
     if (!IdleRoundtrip()) {
         CloseExtIdle();
         return false;

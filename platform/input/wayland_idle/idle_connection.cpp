@@ -13,6 +13,7 @@ struct IdleConnection {
     wl_display* display = nullptr;
     wl_registry* registry = nullptr;
     wl_seat* seat = nullptr;
+    uint32_t seatVersion = 0;
     const wl_interface* wanted = nullptr;
     void* global = nullptr;
     ActivityState activity;
@@ -20,10 +21,15 @@ struct IdleConnection {
 
 static IdleConnection idle;
 
+// The seat's release request came with version 5.
+static constexpr uint32_t kSeatReleaseVersion = 5;
+
 static void AnnounceGlobal(void*, wl_registry* registry, uint32_t name, const char* interface,
-                           uint32_t) {
+                           uint32_t version) {
     if (idle.seat == nullptr && std::strcmp(interface, wl_seat_interface.name) == 0) {
-        idle.seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
+        idle.seatVersion = version < kSeatReleaseVersion ? version : kSeatReleaseVersion;
+        idle.seat = static_cast<wl_seat*>(
+            wl_registry_bind(registry, name, &wl_seat_interface, idle.seatVersion));
     } else if (idle.global == nullptr && std::strcmp(interface, idle.wanted->name) == 0) {
         idle.global = wl_registry_bind(registry, name, idle.wanted, 1);
     }
@@ -54,6 +60,12 @@ void* ConnectIdleGlobal(const wl_interface* interface) {
 }
 
 wl_seat* IdleSeat() { return idle.seat; }
+
+void ReleaseIdleSeat() {
+    if (idle.seatVersion < kSeatReleaseVersion) return;
+    wl_seat_release(idle.seat);
+    idle.seat = nullptr;
+}
 
 bool IdleRoundtrip() { return wl_display_roundtrip(idle.display) >= 0; }
 

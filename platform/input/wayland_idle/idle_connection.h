@@ -11,6 +11,11 @@ void* ConnectIdleGlobal(const wl_interface* interface);
 // The seat bound by ConnectIdleGlobal.
 wl_seat* IdleSeat();
 
+// Lets go of the seat once the notification is set up, where the compositor allows it: the
+// seat's events (a keyboard or pointer coming or going, as with every virtual input device)
+// would otherwise wake the process for nothing.
+void ReleaseIdleSeat();
+
 // Sends what is queued and waits until the compositor has handled it; false when the
 // connection broke.
 bool IdleRoundtrip();

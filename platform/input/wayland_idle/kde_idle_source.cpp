@@ -28,6 +28,8 @@ static bool OpenKdeIdle() {
     if (kde.manager == nullptr) return false;
     kde.timeout = org_kde_kwin_idle_get_idle_timeout(kde.manager, IdleSeat(), kIdleTimeoutMs);
     org_kde_kwin_idle_timeout_add_listener(kde.timeout, &kTimeoutListener, nullptr);
+    // Released before the round trip, so that the compositor's answer to it comes now too.
+    ReleaseIdleSeat();
     if (!IdleRoundtrip()) {
         CloseKdeIdle();
         return false;
