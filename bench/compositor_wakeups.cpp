@@ -91,7 +91,8 @@ static bool Measure(const Compositor& compositor, long idlePeriods, long bursts,
     const std::string dir = MakeTempDir();
     CompositorSession session;
     Child probe;
-    bool ok = !dir.empty() && compositor.start(&session, dir) &&
+    bool ok = !dir.empty() && MakeWaylandUser(dir, &session.user) &&
+              compositor.start(&session, dir) &&
               SpawnChild(&probe, SessionClient(session, {IDLE_PROBE_PATH, compositor.source,
                                                          std::to_string(kPeriodMs)}));
     std::string first;

@@ -53,9 +53,7 @@ static bool WriteSwayConfig(const std::string& path, const SwayOptions& options)
 bool StartSway(CompositorSession* session, const std::string& dir, const SwayOptions& options) {
     const std::string configPath = dir + "/sway.conf";
     session->logPath = dir + "/sway.log";
-    if (!MakeWaylandUser(dir, &session->user) || !WriteSwayConfig(configPath, options)) {
-        return false;
-    }
+    if (!WriteSwayConfig(configPath, options)) return false;
     SpawnOptions spawn =
         AsUser(session->user, {"sway", "-c", configPath},
                {"WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"});
@@ -116,7 +114,7 @@ bool StartMutter(CompositorSession* session, const std::string& dir, int width, 
                                        "org.gnome.Mutter.IdleMonitor", "GetIdletime"}),
                         kCommandTimeout);
     };
-    return MakeWaylandUser(dir, &session->user) && StartSessionBus(session) &&
+    return StartSessionBus(session) &&
            StartCompositor(
                session,
                {"mutter", "--wayland", "--headless", "--no-x11", "--sm-disable",
@@ -141,8 +139,7 @@ bool StartKwin(CompositorSession* session, const std::string& dir, int width, in
         return IsSocket(session->user.runtimeDir + "/" + session->waylandDisplay) &&
                RunToEnd(SessionClient(*session, {"wayland-info"}), kCommandTimeout);
     };
-    return copy && chmod(kwin.c_str(), 0755) == 0 && MakeWaylandUser(dir, &session->user) &&
-           StartSessionBus(session) &&
+    return copy && chmod(kwin.c_str(), 0755) == 0 && StartSessionBus(session) &&
            StartCompositor(session,
                            {kwin, "--virtual", "--width", std::to_string(width), "--height",
                             std::to_string(height), "--socket", session->waylandDisplay,

@@ -28,9 +28,11 @@ struct CompositorSession {
     std::vector<std::string> env;  // "NAME=value" entries a client of the session needs
 };
 
-// Starts sway headless in `dir` (its configuration and log go there, the user's directories
-// too) and waits until it answers on its IPC socket and, with Xwayland, until the X socket is
-// there. False if it did not come up; the log then says why.
+// Each Start... runs the compositor as session->user, whose directories MakeWaylandUser has
+// made in `dir`, and puts its configuration and log there too.
+
+// Starts sway headless and waits until it answers on its IPC socket and, with Xwayland, until the X
+// socket is there. False if it did not come up; the log then says why.
 bool StartSway(CompositorSession* session, const std::string& dir, const SwayOptions& options);
 
 // Starts mutter headless with one virtual monitor and without X, on a session bus of its own

@@ -1,6 +1,8 @@
 // GoogleTest fixtures for end-to-end tests on a headless compositor.
 #include "wayland_fixture.h"
 
+#include <unistd.h>  // for readlink
+
 #include <fstream>
 #include <sstream>
 
@@ -24,6 +26,15 @@ void WaylandTest::SetUp() {
     }
     tempDir = MakeTempDir();
     ASSERT_FALSE(tempDir.empty()) << "cannot make a temporary directory";
+    ASSERT_TRUE(MakeWaylandUser(tempDir, &session.user))
+        << "cannot make the test user's directories";
+    // The programs a test runs as the user lie in the build tree, beside the test itself.
+    char self[4096] = {};
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(length, 0);
+    ASSERT_TRUE(RunToEnd(AsUser(session.user, {"test", "-x", self}), kClientStopGrace))
+        << "the build tree cannot be reached by uid " << session.user.uid << " (" << self
+        << "): build where every user may enter, not below a private home";
 }
 
 void WaylandTest::TearDown() {
