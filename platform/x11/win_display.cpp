@@ -1,31 +1,16 @@
-// The anchor block: connecting to the X server, system values, disconnecting.
+// The connection to the X server: connecting, the screen's size, disconnecting.
 #include <xcb/xcb.h>  // for xcb_connect, xcb_intern_atom, xcb_create_gc
 
-#include <cstdlib>  // for free
+#include <cstdlib>  // for free, getenv
 #include <cstring>
 
-#include "core/hook_service.h"
 #include "pm.h"
 #include "x11/x11_display.h"
 #include "x11/x11_keyboard.h"
-#include "x11/x11_queue.h"
-#include "x11/x11_timer.h"
 #include "x11/x11_window.h"
-
-// The handle of the process's one anchor block.
-static constexpr HAB kAnchorBlock = 0xAB01;
+#include "x11/x11_window_system.h"
 
 X11Display display;
-
-// The connection that answered a system-value query before WinInitialize,
-// kept for WinInitialize: a server whose last client goes away resets, and a
-// connection opened while it resets is refused.
-struct EarlyConnection {
-    xcb_connection_t* conn = nullptr;
-    xcb_screen_t* screen = nullptr;
-};
-
-static EarlyConnection early;
 
 static xcb_screen_t* ScreenOf(xcb_connection_t* conn, int number) {
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn));
@@ -116,8 +101,6 @@ bool DisplayUp() {
     return display.hab != NULLHANDLE && xcb_connection_has_error(display.conn) == 0;
 }
 
-bool IsAnchorBlock(HAB hab) { return hab != NULLHANDLE && hab == display.hab; }
-
 xcb_gcontext_t FillContext(LONG colour) {
     switch (colour) {
         case CLR_BACKGROUND:
@@ -133,49 +116,39 @@ xcb_gcontext_t FillContext(LONG colour) {
     }
 }
 
-extern "C" {
-
-HAB WinInitialize(ULONG) {
-    if (display.hab != NULLHANDLE) return NULLHANDLE;
-    xcb_connection_t* conn = early.conn;
-    xcb_screen_t* screen = early.screen;
-    early = EarlyConnection{};
-    if (conn != nullptr && xcb_connection_has_error(conn) != 0) {
-        xcb_disconnect(conn);
-        conn = nullptr;
-    }
-    if (conn == nullptr) conn = Connect(&screen);
-    if (conn == nullptr) return NULLHANDLE;
-    display.conn = conn;
-    display.screen = screen;
-    InternAtoms(conn, display.atoms);
-    CreateContexts(conn, screen, display.gc);
-    SetUpKeyboard(conn);
-    display.hab = kAnchorBlock;
-    return display.hab;
-}
-
-BOOL WinTerminate(HAB hab) {
-    if (!IsAnchorBlock(hab)) return FALSE;
-    ReleaseAllHooks();
-    DestroyAllWindows();
-    StopAllTimers();
-    DropQueue();
-    TearDownKeyboard();
-    xcb_disconnect(display.conn);
+// A connection that answered a system-value query before WinInitialize is
+// kept for it: a server whose last client goes away resets, and a connection
+// opened while it resets is refused.
+bool X11Connect(const char** why) {
+    if (display.conn != nullptr && xcb_connection_has_error(display.conn) == 0) return true;
+    if (display.conn != nullptr) xcb_disconnect(display.conn);
     display = X11Display{};
-    return TRUE;
-}
-
-LONG WinQuerySysValue(HWND desktop, LONG index) {
-    if (desktop != HWND_DESKTOP || (index != SV_CXSCREEN && index != SV_CYSCREEN)) return 0;
-    const xcb_screen_t* screen = display.screen;
-    if (screen == nullptr) {
-        if (early.conn == nullptr) early.conn = Connect(&early.screen);
-        screen = early.screen;
+    if (std::getenv("DISPLAY") == nullptr) {
+        *why = "DISPLAY is not set";
+        return false;
     }
-    if (screen == nullptr) return 0;
-    return index == SV_CXSCREEN ? screen->width_in_pixels : screen->height_in_pixels;
+    display.conn = Connect(&display.screen);
+    if (display.conn == nullptr) *why = "no X server answers at DISPLAY";
+    return display.conn != nullptr;
 }
 
-}  // extern "C"
+bool X11Initialize() {
+    InternAtoms(display.conn, display.atoms);
+    CreateContexts(display.conn, display.screen, display.gc);
+    SetUpKeyboard(display.conn);
+    display.hab = kAnchorBlock;
+    return true;
+}
+
+void X11Terminate() {
+    DestroyAllWindows();
+    TearDownKeyboard();
+    if (display.conn != nullptr) xcb_disconnect(display.conn);
+    display = X11Display{};
+}
+
+LONG X11ScreenValue(LONG index) {
+    if (display.screen == nullptr) return 0;
+    return index == SV_CXSCREEN ? display.screen->width_in_pixels
+                                : display.screen->height_in_pixels;
+}

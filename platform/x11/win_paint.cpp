@@ -7,31 +7,9 @@
 #include "pm.h"
 #include "x11/x11_display.h"
 #include "x11/x11_window.h"
+#include "x11/x11_window_system.h"
 
 static HPS nextPaint = 0x20000;
-
-static bool BoxEmpty(const Box& box) { return box.x0 >= box.x1 || box.y0 >= box.y1; }
-
-static bool Contains(const Box& outer, const Box& inner) {
-    return outer.x0 <= inner.x0 && outer.y0 <= inner.y0 && inner.x1 <= outer.x1 &&
-           inner.y1 <= outer.y1;
-}
-
-static Box Intersection(const Box& a, const Box& b) {
-    return Box{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1),
-               std::min(a.y1, b.y1)};
-}
-
-static Box Bounds(const Region& region) {
-    if (region.count == 0) return Box{0, 0, 0, 0};
-    Box bounds = region.boxes[0];
-    for (int i = 1; i < region.count; ++i) {
-        const Box& box = region.boxes[i];
-        bounds = Box{std::min(bounds.x0, box.x0), std::min(bounds.y0, box.y0),
-                     std::max(bounds.x1, box.x1), std::max(bounds.y1, box.y1)};
-    }
-    return bounds;
-}
 
 static Box WholeClient(const StdWindow& window) {
     return Box{0, 0, ClientWidth(window), ClientHeight(window)};
@@ -98,28 +76,6 @@ static void SyncPaint(HWND client) {
     if ((window = FindWindow(client)) != nullptr) window->syncPainting = false;
 }
 
-bool RegionEmpty(const Region& region) { return region.count == 0; }
-
-void AddToRegion(Region& region, Box box) {
-    if (BoxEmpty(box)) return;
-    for (int i = 0; i < region.count; ++i) {
-        if (Contains(region.boxes[i], box)) return;
-    }
-    int kept = 0;
-    for (int i = 0; i < region.count; ++i) {
-        if (!Contains(box, region.boxes[i])) region.boxes[kept++] = region.boxes[i];
-    }
-    region.count = kept;
-    if (region.count == kMaxBoxes) {
-        const Box bounds = Bounds(region);
-        region.boxes[0] = Box{std::min(bounds.x0, box.x0), std::min(bounds.y0, box.y0),
-                              std::max(bounds.x1, box.x1), std::max(bounds.y1, box.y1)};
-        region.count = 1;
-        return;
-    }
-    region.boxes[region.count++] = box;
-}
-
 void InvalidateClient(HWND client, Box box) {
     StdWindow* window = FindWindow(client);
     if (window == nullptr) return;
@@ -172,9 +128,7 @@ void ValidateClient(HWND client) {
     if (StdWindow* window = FindWindow(client)) window->update = Region{};
 }
 
-extern "C" {
-
-HPS WinBeginPaint(HWND hwnd, HPS, RECTL* update) {
+HPS X11BeginPaint(HWND hwnd, RECTL* update) {
     StdWindow* window = FindWindow(hwnd);
     if (window == nullptr || hwnd != window->client || window->paint != 0 || !DisplayUp()) {
         return 0;
@@ -186,7 +140,7 @@ HPS WinBeginPaint(HWND hwnd, HPS, RECTL* update) {
     return window->paint;
 }
 
-BOOL WinEndPaint(HPS hps) {
+BOOL X11EndPaint(HPS hps) {
     StdWindow* window = FindPaintWindow(hps);
     if (window == nullptr) return FALSE;
     window->paint = 0;
@@ -194,15 +148,15 @@ BOOL WinEndPaint(HPS hps) {
     return TRUE;
 }
 
-BOOL WinFillRect(HPS hps, const RECTL* rect, LONG colour) {
+BOOL X11FillRect(HPS hps, const RECTL* rect, LONG colour) {
     const StdWindow* window = FindPaintWindow(hps);
     const xcb_gcontext_t gc = FillContext(colour);
-    if (window == nullptr || rect == nullptr || gc == 0 || !DisplayUp()) return FALSE;
+    if (window == nullptr || gc == 0 || !DisplayUp()) return FALSE;
     FillClipped(*window, window->paintClip, BoxOfRect(*window, *rect), gc);
     return TRUE;
 }
 
-BOOL WinInvalidateRect(HWND hwnd, const RECTL* rect, BOOL) {
+BOOL X11InvalidateRect(HWND hwnd, const RECTL* rect) {
     StdWindow* window = FindWindow(hwnd);
     if (window == nullptr) return FALSE;
     const HWND client = window->client;
@@ -215,5 +169,3 @@ BOOL WinInvalidateRect(HWND hwnd, const RECTL* rect, BOOL) {
     InvalidateClient(client, rect != nullptr ? BoxOfRect(*window, *rect) : WholeClient(*window));
     return TRUE;
 }
-
-}  // extern "C"

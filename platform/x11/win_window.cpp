@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "core/message_queue.h"
+#include "core/timers.h"
 #include "pm.h"
 #include "x11/x11_display.h"
 #include "x11/x11_keyboard.h"
-#include "x11/x11_queue.h"
-#include "x11/x11_timer.h"
 #include "x11/x11_window.h"
+#include "x11/x11_window_system.h"
 
 // X keeps positions in 16 bits and sizes below 32768 keep position + size in range.
 static constexpr int32_t kMinCoordinate = -32768;
@@ -32,22 +33,8 @@ static constexpr uint32_t kWindowEvents =
     XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_KEY_PRESS |
     XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_FOCUS_CHANGE;
 
-struct WindowClass {
-    std::string name;
-    PFNWP proc;
-    ULONG style;
-};
-
-static std::vector<WindowClass> classes;
 static std::vector<StdWindow> windows;
 static HWND nextHandle = 0x10000;  // frames take even handles, their clients the next odd one
-
-static const WindowClass* FindClass(const char* name) {
-    for (const WindowClass& cls : classes) {
-        if (cls.name == name) return &cls;
-    }
-    return nullptr;
-}
 
 static StdWindow* FindByXid(xcb_window_t xid) {
     for (StdWindow& window : windows) {
@@ -239,47 +226,24 @@ void DestroyAllWindows() {
     windows.clear();
 }
 
-extern "C" {
-
-BOOL WinRegisterClass(HAB hab, const char* className, PFNWP windowProc, ULONG classStyle, ULONG) {
-    if (!IsAnchorBlock(hab) || className == nullptr || *className == '\0' ||
-        windowProc == nullptr) {
-        return FALSE;
-    }
-    for (WindowClass& cls : classes) {
-        if (cls.name == className) {
-            cls.proc = windowProc;
-            cls.style = classStyle;
-            return TRUE;
-        }
-    }
-    classes.push_back(WindowClass{className, windowProc, classStyle});
-    return TRUE;
-}
-
-HWND WinCreateStdWindow(HWND parent, ULONG, ULONG* frameCreateFlags, const char* className,
-                        const char* title, ULONG, HMODULE, ULONG, HWND* client) {
-    if (client != nullptr) *client = NULLHANDLE;
-    if (!DisplayUp() || parent != HWND_DESKTOP || className == nullptr) return NULLHANDLE;
-    const WindowClass* cls = FindClass(className);
-    if (cls == nullptr) return NULLHANDLE;
-    const ULONG flags = frameCreateFlags != nullptr ? *frameCreateFlags : 0;
+HWND X11CreateStdWindow(ULONG flags, const char* className, const char* title, HWND* client) {
+    WindowClassInfo cls{};
+    if (!DisplayUp() || !FindWindowClass(className, &cls)) return NULLHANDLE;
 
     StdWindow window;
     window.frame = nextHandle;
     window.client = nextHandle + 1;
     nextHandle += 2;
     window.xid = xcb_generate_id(display.conn);
-    window.proc = cls->proc;
-    window.classStyle = cls->style;
+    window.proc = cls.proc;
+    window.classStyle = cls.style;
     window.border = (flags & FCF_BORDER) != 0 ? 1 : 0;
     // No background: the frame erases and the client paints, so exposures do not flash.
     const uint32_t values[] = {XCB_BACK_PIXMAP_NONE, kWindowEvents};
     xcb_create_window(display.conn, XCB_COPY_FROM_PARENT, window.xid, display.screen->root, 0, 0, 1,
                       1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, display.screen->root_visual,
                       XCB_CW_BACK_PIXMAP | XCB_CW_EVENT_MASK, values);
-    SetWindowProperties(window.xid, className, title != nullptr ? title : "",
-                        (flags & FCF_TASKLIST) != 0);
+    SetWindowProperties(window.xid, className, title, (flags & FCF_TASKLIST) != 0);
     windows.push_back(window);
 
     const HWND frame = window.frame;
@@ -294,7 +258,7 @@ HWND WinCreateStdWindow(HWND parent, ULONG, ULONG* frameCreateFlags, const char*
     return frame;
 }
 
-BOOL WinSetWindowPos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, ULONG flags) {
+BOOL X11SetWindowPos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, ULONG flags) {
     StdWindow* window = FindWindow(hwnd);
     if (window == nullptr || hwnd != window->frame || !DisplayUp()) return FALSE;
     const bool sizing = (flags & SWP_SIZE) != 0;
@@ -340,7 +304,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, U
     return TRUE;
 }
 
-BOOL WinDestroyWindow(HWND hwnd) {
+BOOL X11DestroyWindow(HWND hwnd) {
     StdWindow* window = FindWindow(hwnd);
     if (window == nullptr) return FALSE;
     StopWindowTimers(hwnd);
@@ -356,9 +320,9 @@ BOOL WinDestroyWindow(HWND hwnd) {
     return TRUE;
 }
 
-BOOL WinQueryWindowRect(HWND hwnd, RECTL* rect) {
+BOOL X11QueryWindowRect(HWND hwnd, RECTL* rect) {
     const StdWindow* window = FindWindow(hwnd);
-    if (window == nullptr || rect == nullptr) return FALSE;
+    if (window == nullptr) return FALSE;
     if (hwnd == window->frame) {
         *rect = RECTL{0, 0, window->width, window->height};
     } else {
@@ -366,9 +330,3 @@ BOOL WinQueryWindowRect(HWND hwnd, RECTL* rect) {
     }
     return TRUE;
 }
-
-HAB WinQueryAnchorBlock(HWND hwnd) {
-    return FindWindow(hwnd) != nullptr ? display.hab : NULLHANDLE;
-}
-
-}  // extern "C"

@@ -5,20 +5,8 @@
 
 #include <cstdint>
 
+#include "core/region.h"
 #include "pm.h"
-
-// A rectangle in the client's X coordinates: origin top left, right and bottom exclusive.
-struct Box {
-    int32_t x0, y0, x1, y1;
-};
-
-// An update region: a few boxes that may overlap (every fill is solid, so
-// painting an overlap twice does no harm); past kMaxBoxes it becomes their bounds.
-constexpr int kMaxBoxes = 8;
-struct Region {
-    Box boxes[kMaxBoxes];
-    int count = 0;
-};
 
 // A frame with its client. The frame's border is drawn inside the X window,
 // so the client's X coordinates are the window's shifted by the border.
@@ -61,10 +49,7 @@ void ReadWindowEvents();
 
 void DestroyAllWindows();
 
-// Painting (win_paint.cpp).
-bool RegionEmpty(const Region& region);
-void AddToRegion(Region& region, Box box);
-
+// Painting (win_paint.cpp). Boxes are in the client's X coordinates.
 // Adds box to the client's update region, sending WM_PAINT at once for a
 // CS_SYNCPAINT class; the window may be gone when this returns.
 void InvalidateClient(HWND client, Box box);

@@ -2,6 +2,8 @@
 // connection to it, and children that are ended (by pid) and reaped when the test ends.
 #include "xvfb_fixture.h"
 
+#include <stdlib.h>  // for unsetenv
+
 #include <fstream>
 #include <sstream>
 
@@ -22,6 +24,9 @@ std::string TargetClientPath() { return E2E_TARGET_CLIENT_PATH; }
 std::string TonePlayerPath() { return E2E_TONE_PLAYER_PATH; }
 
 void XvfbTest::SetUp() {
+    // On a Wayland desktop the platform, in the test and in its children, would
+    // choose the compositor over the private X server.
+    unsetenv("WAYLAND_DISPLAY");
     tempDir = MakeTempDir();
     ASSERT_FALSE(tempDir.empty()) << "cannot make a temporary directory";
     std::string log = tempDir + "/xvfb.log";

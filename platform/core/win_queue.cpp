@@ -1,20 +1,19 @@
 // The message queue and loop: posting, sending, dispatching, and waiting for
-// X events, timer deadlines, hook input and ending signals without polling.
+// window-system events, timer deadlines, hook input and ending signals without polling.
 #include <poll.h>  // for ppoll
-#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <ctime>  // for timespec
 #include <deque>
 
+#include "core/clock.h"
 #include "core/exit_signal.h"
 #include "core/hook_service.h"
+#include "core/message_queue.h"
+#include "core/timers.h"
+#include "core/window_system.h"
 #include "pm.h"
-#include "x11/x11_display.h"
-#include "x11/x11_queue.h"
-#include "x11/x11_timer.h"
-#include "x11/x11_window.h"
 
 // The handle of the thread's one message queue.
 static constexpr HMQ kQueueHandle = 0x4D01;
@@ -60,11 +59,11 @@ static timespec Timeout(int64_t ns) {
 // Sleeps until the window connection, the hook connection or an ending signal
 // has something, or until the next timer deadline or the end of the hook's quiet
 // period; with none of those it sleeps until something happens.
-static void Sleep() {
-    xcb_flush(display.conn);
+static void Sleep(const WindowSystem& system) {
+    system.flush();
     pollfd fds[3];
     nfds_t count = 0;
-    fds[count++] = pollfd{xcb_get_file_descriptor(display.conn), POLLIN, 0};
+    fds[count++] = pollfd{system.pollFd(), POLLIN, 0};
     if (const int fd = ExitSignalFd(); fd >= 0) fds[count++] = pollfd{fd, POLLIN, 0};
     if (const int fd = HookPollFd(); fd >= 0) fds[count++] = pollfd{fd, POLLIN, 0};
     int64_t deadline = 0;
@@ -77,12 +76,14 @@ static void Sleep() {
     ppoll(fds, count, timed ? &timeout : nullptr, nullptr);
 }
 
+static bool WindowExists(HWND hwnd) {
+    const WindowSystem* system = ActiveWindowSystem();
+    return system != nullptr && hwnd != NULLHANDLE && system->windowExists(hwnd);
+}
+
 static MRESULT CallWindow(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    const StdWindow* window = FindWindow(hwnd);
-    if (window == nullptr) return 0;
-    if (hwnd == window->client && window->proc != nullptr) {
-        return window->proc(hwnd, msg, mp1, mp2);
-    }
+    if (!WindowExists(hwnd)) return 0;
+    if (const PFNWP proc = ActiveWindowSystem()->clientProc(hwnd)) return proc(hwnd, msg, mp1, mp2);
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
@@ -124,6 +125,7 @@ BOOL WinGetMsg(HAB hab, QMSG* qmsg, HWND filter, ULONG first, ULONG last) {
         *qmsg = quit;
         return FALSE;
     }
+    const WindowSystem& system = *ActiveWindowSystem();
     if (!queue.loopAnnounced) {
         ExitSignalLoopActive();
         queue.loopAnnounced = true;
@@ -131,11 +133,11 @@ BOOL WinGetMsg(HAB hab, QMSG* qmsg, HWND filter, ULONG first, ULONG last) {
     for (;;) {
         if (ExitSignalPending()) RunExitListForPendingSignal();
         // A lost connection ends the loop like WM_QUIT, so the program shuts down in order.
-        if (!DisplayUp()) {
+        if (!system.alive()) {
             *qmsg = quit;
             return FALSE;
         }
-        ReadWindowEvents();
+        system.readEvents();
         const int64_t now = MonotonicNs();
         ServiceHooks(now, false);
         ExpireTimers(now);
@@ -146,11 +148,11 @@ BOOL WinGetMsg(HAB hab, QMSG* qmsg, HWND filter, ULONG first, ULONG last) {
         }
         const bool paintWanted =
             (first == 0 && last == 0) || (first <= WM_PAINT && WM_PAINT <= last);
-        if (paintWanted && TakePaint(filter, qmsg)) {
+        if (paintWanted && system.takePaint(filter, qmsg)) {
             qmsg->time = MessageTime();
             return TRUE;
         }
-        if (DisplayUp()) Sleep();
+        if (system.alive()) Sleep(system);
     }
 }
 
@@ -160,7 +162,7 @@ MRESULT WinDispatchMsg(HAB, const QMSG* qmsg) {
 }
 
 BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (hwnd != NULLHANDLE && FindWindow(hwnd) == nullptr) return FALSE;
+    if (hwnd != NULLHANDLE && !WindowExists(hwnd)) return FALSE;
     return PostToQueue(hwnd, msg, mp1, mp2);
 }
 
@@ -174,7 +176,7 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM, MPARAM) {
             WinPostMsg(hwnd, WM_QUIT, 0, 0);
             return 0;
         case WM_PAINT:
-            ValidateClient(hwnd);
+            if (WindowExists(hwnd)) ActiveWindowSystem()->validate(hwnd);
             return 0;
         default:
             // WM_ERASEBACKGROUND included: FALSE, the frame does not erase.

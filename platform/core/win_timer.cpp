@@ -1,12 +1,13 @@
 // Window timers: periodic WM_TIMER messages from monotonic-clock deadlines.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "core/clock.h"
+#include "core/message_queue.h"
+#include "core/timers.h"
+#include "core/window_system.h"
 #include "pm.h"
-#include "x11/x11_display.h"
-#include "x11/x11_queue.h"
-#include "x11/x11_timer.h"
-#include "x11/x11_window.h"
 
 static constexpr int64_t kNsPerMs = 1'000'000;
 
@@ -60,7 +61,7 @@ extern "C" {
 
 ULONG WinStartTimer(HAB hab, HWND hwnd, ULONG id, ULONG milliseconds) {
     if (!IsAnchorBlock(hab) || id == 0) return 0;
-    if (hwnd != NULLHANDLE && FindWindow(hwnd) == nullptr) return 0;
+    if (hwnd != NULLHANDLE && !ActiveWindowSystem()->windowExists(hwnd)) return 0;
     const ULONG ms = milliseconds < kShortestTimerMs ? kShortestTimerMs : milliseconds;
     const int64_t period = static_cast<int64_t>(ms) * kNsPerMs;
     const int64_t deadline = MonotonicNs() + period;
