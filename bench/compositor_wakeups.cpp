@@ -74,9 +74,14 @@ struct Figures {
     long burstWakeUps = 0;  // beyond one per period end
 };
 
+// A voluntary context switch is counted when the probe goes to sleep, a moment after it wrote
+// a period's line: each count is taken this long after a line, when it sleeps again.
+constexpr Millis kSettle{200};
+
 // Wake-ups beyond the period ends while `during` runs and until `periods` more periods ended.
 static long ExtraWakeUps(Child* probe, const std::function<void()>& during, long periods) {
     if (!NextPeriod(probe)) return -1;
+    std::this_thread::sleep_for(kSettle);
     const long before = VoluntarySwitches(probe->pid);
     during();
     long ended = 0;
@@ -84,6 +89,7 @@ static long ExtraWakeUps(Child* probe, const std::function<void()>& during, long
         if (!NextPeriod(probe)) return -1;
         ++ended;
     }
+    std::this_thread::sleep_for(kSettle);
     return VoluntarySwitches(probe->pid) - before - ended;
 }
 
