@@ -5,9 +5,13 @@
 
 #include "core/hook_order.h"
 #include "input/evdev/evdev_source.h"
+#include "input/gnome_idle/gnome_idle_source.h"
+#include "input/wayland_idle/ext_idle_source.h"
+#include "input/wayland_idle/kde_idle_source.h"
 #include "input/xinput2/xinput2_source.h"
 
-static const HookSources kSources = {&kXInput2Source, &kEvdevSource, nullptr, nullptr, nullptr};
+static const HookSources kSources = {&kXInput2Source, &kEvdevSource, &kExtIdleSource,
+                                     &kKdeIdleSource, &kGnomeIdleSource};
 
 static bool sourceReported = false;
 

@@ -2,7 +2,7 @@
 #include "compositor_session.h"
 
 #include <signal.h>    // for SIGTERM
-#include <sys/stat.h>  // for stat, S_ISSOCK
+#include <sys/stat.h>  // for stat, chmod, S_ISSOCK
 
 #include <chrono>
 #include <cstdio>  // for std::sscanf
@@ -53,9 +53,7 @@ static bool WriteSwayConfig(const std::string& path, const SwayOptions& options)
 bool StartSway(CompositorSession* session, const std::string& dir, const SwayOptions& options) {
     const std::string configPath = dir + "/sway.conf";
     session->logPath = dir + "/sway.log";
-    if (!MakeWaylandUser(dir, &session->user) || !WriteSwayConfig(configPath, options)) {
-        return false;
-    }
+    if (!WriteSwayConfig(configPath, options)) return false;
     SpawnOptions spawn =
         AsUser(session->user, {"sway", "-c", configPath},
                {"WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"});
@@ -79,7 +77,80 @@ bool StartSway(CompositorSession* session, const std::string& dir, const SwayOpt
         ready, [&] { return Running(&session->process); }, kStartTimeout);
 }
 
-void StopCompositor(CompositorSession* session) { StopChild(&session->process, kStopGrace); }
+// Starts a session bus for the user at $XDG_RUNTIME_DIR/bus and waits for its socket.
+static bool StartSessionBus(CompositorSession* session) {
+    const std::string socket = session->user.runtimeDir + "/bus";
+    session->env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + socket);
+    SpawnOptions bus = AsUser(
+        session->user, {"dbus-daemon", "--session", "--nofork", "--address=unix:path=" + socket});
+    bus.captureOutput = false;
+    bus.outputFile = session->logPath;
+    return SpawnChild(&session->bus, bus) &&
+           WaitUntil([&] { return IsSocket(socket); }, [&] { return Running(&session->bus); },
+                     kStartTimeout);
+}
+
+// Starts the compositor (its output to the log) and waits until `ready` holds.
+static bool StartCompositor(CompositorSession* session, const std::vector<std::string>& argv,
+                            const std::vector<std::string>& env,
+                            const std::function<bool()>& ready) {
+    SpawnOptions compositor = SessionClient(*session, argv, env);
+    compositor.captureOutput = false;
+    compositor.outputFile = session->logPath;
+    return SpawnChild(&session->process, compositor) &&
+           WaitUntil(
+               ready, [&] { return Running(&session->process); }, kStartTimeout);
+}
+
+bool StartMutter(CompositorSession* session, const std::string& dir, int width, int height) {
+    session->logPath = dir + "/mutter.log";
+    session->waylandDisplay = "wayland-test";
+    session->env = {"WAYLAND_DISPLAY=" + session->waylandDisplay};
+    auto ready = [&] {
+        return IsSocket(session->user.runtimeDir + "/" + session->waylandDisplay) &&
+               RunToEnd(SessionClient(*session,
+                                      {"busctl", "--user", "call", "org.gnome.Mutter.IdleMonitor",
+                                       "/org/gnome/Mutter/IdleMonitor/Core",
+                                       "org.gnome.Mutter.IdleMonitor", "GetIdletime"}),
+                        kCommandTimeout);
+    };
+    return StartSessionBus(session) &&
+           StartCompositor(
+               session,
+               {"mutter", "--wayland", "--headless", "--no-x11", "--sm-disable",
+                "--virtual-monitor", std::to_string(width) + "x" + std::to_string(height),
+                "--wayland-display", session->waylandDisplay},
+               {}, ready);
+}
+
+bool StartKwin(CompositorSession* session, const std::string& dir, int width, int height) {
+    session->logPath = dir + "/kwin.log";
+    session->waylandDisplay = "wayland-test";
+    session->env = {"WAYLAND_DISPLAY=" + session->waylandDisplay,
+                    "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1"};
+    // The installed binary has file capabilities, and exec refuses it to a process without
+    // them; a plain copy runs.
+    const std::string kwin = dir + "/kwin_wayland";
+    std::ifstream original("/usr/bin/kwin_wayland", std::ios::binary);
+    std::ofstream copy(kwin, std::ios::binary);
+    copy << original.rdbuf();
+    copy.close();
+    auto ready = [&] {
+        return IsSocket(session->user.runtimeDir + "/" + session->waylandDisplay) &&
+               RunToEnd(SessionClient(*session, {"wayland-info"}), kCommandTimeout);
+    };
+    return copy && chmod(kwin.c_str(), 0755) == 0 && StartSessionBus(session) &&
+           StartCompositor(session,
+                           {kwin, "--virtual", "--width", std::to_string(width), "--height",
+                            std::to_string(height), "--socket", session->waylandDisplay,
+                            "--no-lockscreen", "--no-global-shortcuts", "--no-kactivities"},
+                           {"QT_QPA_PLATFORM=wayland"}, ready);
+}
+
+void StopCompositor(CompositorSession* session) {
+    StopChild(&session->process, kStopGrace);
+    StopChild(&session->bus, kStopGrace);
+}
 
 SpawnOptions SessionClient(const CompositorSession& session, const std::vector<std::string>& argv,
                            const std::vector<std::string>& env) {
@@ -148,6 +219,33 @@ bool ClickPointer(const CompositorSession& session, int button) {
     const std::string name = "button" + std::to_string(button);
     return SwayMsg(session, {"seat", "seat0", "cursor", "press", name}) &&
            SwayMsg(session, {"seat", "seat0", "cursor", "release", name});
+}
+
+static bool KwinFakeInput(const CompositorSession& session, const char* kind, int count) {
+    return RunToEnd(SessionClient(session, {KWIN_FAKE_INPUT_PATH, kind, std::to_string(count)}),
+                    kCommandTimeout);
+}
+
+bool FakeInputKeys(const CompositorSession& session, int count) {
+    return KwinFakeInput(session, "keys", count);
+}
+
+bool FakeInputMotion(const CompositorSession& session, int count) {
+    return KwinFakeInput(session, "motion", count);
+}
+
+static bool RemoteDesktopInput(const CompositorSession& session, const char* kind, int count) {
+    return RunToEnd(
+        SessionClient(session, {REMOTE_DESKTOP_INPUT_PATH, kind, std::to_string(count)}),
+        kCommandTimeout);
+}
+
+bool RemoteDesktopKeys(const CompositorSession& session, int count) {
+    return RemoteDesktopInput(session, "keys", count);
+}
+
+bool RemoteDesktopMotion(const CompositorSession& session, int count) {
+    return RemoteDesktopInput(session, "motion", count);
 }
 
 // Reads a binary PPM (P6, maxval 255) as grim writes it.

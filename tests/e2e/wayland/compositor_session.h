@@ -1,6 +1,7 @@
 // A headless Wayland compositor for one test, run as the unprivileged test user in the test's
-// private namespace: sway, and the environment its clients need, input injected into it and
-// screenshots taken from it. Everything started here is ended by its pid.
+// private namespace: sway, or mutter or kwin on a session bus of their own, the environment
+// their clients need, input injected into them and screenshots taken from sway. Everything started
+// here is ended by its pid.
 #pragma once
 
 #include <string>
@@ -21,17 +22,31 @@ struct SwayOptions {
 struct CompositorSession {
     WaylandUser user;
     Child process;
+    Child bus;                     // the session bus, for a compositor that needs one
     std::string logPath;           // the compositor's own messages
     std::string waylandDisplay;    // the socket's name in the user's runtime directory
     std::vector<std::string> env;  // "NAME=value" entries a client of the session needs
 };
 
-// Starts sway headless in `dir` (its configuration and log go there, the user's directories
-// too) and waits until it answers on its IPC socket and, with Xwayland, until the X socket is
-// there. False if it did not come up; the log then says why.
+// Each Start... runs the compositor as session->user, whose directories MakeWaylandUser has
+// made in `dir`, and puts its configuration and log there too.
+
+// Starts sway headless and waits until it answers on its IPC socket and, with Xwayland, until the X
+// socket is there. False if it did not come up; the log then says why.
 bool StartSway(CompositorSession* session, const std::string& dir, const SwayOptions& options);
 
-// Ends the compositor by its pid (SIGTERM, then SIGKILL after a grace period) and reaps it.
+// Starts mutter headless with one virtual monitor and without X, on a session bus of its own
+// (at $XDG_RUNTIME_DIR/bus, where sd-bus looks too), and waits until its Wayland socket is
+// there and its idle monitor answers on the bus.
+bool StartMutter(CompositorSession* session, const std::string& dir, int width, int height);
+
+// Starts kwin headless (a plain copy of it, in `dir`) with one virtual output, on a session
+// bus of its own, accepting fake input from any client, and waits until a client can list its
+// globals.
+bool StartKwin(CompositorSession* session, const std::string& dir, int width, int height);
+
+// Ends the compositor and its bus by their pids (SIGTERM, then SIGKILL after a grace period)
+// and reaps them.
 void StopCompositor(CompositorSession* session);
 
 // The options that start a client of the session as the test user, with the session's
@@ -69,6 +84,16 @@ bool TypeText(const CompositorSession& session, std::string_view text,
 // Moves sway's pointer to a place on the output, and presses and releases a button there.
 bool MovePointer(const CompositorSession& session, int x, int y);
 bool ClickPointer(const CompositorSession& session, int button);
+
+// Taps a key `count` times, or moves the pointer by a pixel `count` times, through mutter's
+// RemoteDesktop D-Bus API (remote_desktop_input).
+bool RemoteDesktopKeys(const CompositorSession& session, int count);
+bool RemoteDesktopMotion(const CompositorSession& session, int count);
+
+// Taps a key `count` times, or moves the pointer by a pixel `count` times, through kwin's
+// org_kde_kwin_fake_input (kwin_fake_input): kwin has no virtual-keyboard protocol for wtype.
+bool FakeInputKeys(const CompositorSession& session, int count);
+bool FakeInputMotion(const CompositorSession& session, int count);
 
 // A part of the output as shown, read with grim through the screencopy protocol.
 bool Screenshot(const CompositorSession& session, const OutputRect& rect, Image* image);

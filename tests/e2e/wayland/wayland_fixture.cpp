@@ -1,5 +1,7 @@
-// A GoogleTest fixture for end-to-end tests on a headless sway.
+// GoogleTest fixtures for end-to-end tests on a headless compositor.
 #include "wayland_fixture.h"
+
+#include <unistd.h>  // for readlink
 
 #include <fstream>
 #include <sstream>
@@ -17,30 +19,60 @@ static std::string ReadText(const std::string& path) {
     return text.str();
 }
 
-void SwayTest::SetUp() {
+void WaylandTest::SetUp() {
     if (!InPrivateNamespace()) {
         GTEST_SKIP() << "needs root, to run the compositor as nobody in a private mount and "
                         "network namespace (tests/e2e/wayland/private_namespace)";
     }
     tempDir = MakeTempDir();
     ASSERT_FALSE(tempDir.empty()) << "cannot make a temporary directory";
-    ASSERT_TRUE(StartSway(&sway, tempDir, swayOptions)) << "sway did not start; its messages:\n"
-                                                        << ReadText(sway.logPath);
+    ASSERT_TRUE(MakeWaylandUser(tempDir, &session.user))
+        << "cannot make the test user's directories";
+    // The programs a test runs as the user lie in the build tree, beside the test itself.
+    char self[4096] = {};
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(length, 0);
+    ASSERT_TRUE(RunToEnd(AsUser(session.user, {"test", "-x", self}), kClientStopGrace))
+        << "the build tree cannot be reached by uid " << session.user.uid << " (" << self
+        << "): build where every user may enter, not below a private home";
 }
 
-void SwayTest::TearDown() {
+void WaylandTest::TearDown() {
     for (Child& child : clients_) StopChild(&child, kClientStopGrace);
     clients_.clear();
-    StopCompositor(&sway);
+    StopCompositor(&session);
     if (!tempDir.empty()) {
         EXPECT_TRUE(RemoveTempDir(tempDir)) << "cannot remove " << tempDir;
     }
 }
 
-Child* SwayTest::SpawnClient(const std::vector<std::string>& argv,
-                             const std::vector<std::string>& env) {
+std::string WaylandTest::CompositorLog() const { return ReadText(session.logPath); }
+
+void SwayTest::SetUp() {
+    WaylandTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(StartSway(&sway, tempDir, swayOptions)) << "sway did not start; its messages:\n"
+                                                        << CompositorLog();
+}
+
+void MutterTest::SetUp() {
+    WaylandTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(StartMutter(&mutter, tempDir, 1024, 768)) << "mutter did not start; its messages:\n"
+                                                          << CompositorLog();
+}
+
+void KwinTest::SetUp() {
+    WaylandTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(StartKwin(&kwin, tempDir, 1024, 768)) << "kwin did not start; its messages:\n"
+                                                      << CompositorLog();
+}
+
+Child* WaylandTest::SpawnClient(const std::vector<std::string>& argv,
+                                const std::vector<std::string>& env) {
     Child& child = clients_.emplace_back();
-    if (!SpawnChild(&child, SessionClient(sway, argv, env))) {
+    if (!SpawnChild(&child, SessionClient(session, argv, env))) {
         ADD_FAILURE() << "cannot start " << argv.front();
         return nullptr;
     }

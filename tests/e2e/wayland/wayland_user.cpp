@@ -1,6 +1,7 @@
 // The unprivileged user of the Wayland end-to-end tests and children started as that user.
 #include "wayland_user.h"
 
+#include <stdlib.h>    // for getenv
 #include <sys/stat.h>  // for stat, mkdir, chmod
 #include <unistd.h>    // for chown, geteuid
 
@@ -39,6 +40,11 @@ SpawnOptions AsUser(const WaylandUser& user, const std::vector<std::string>& arg
                     "XDG_RUNTIME_DIR=" + user.runtimeDir,
                     // nobody's login shell is nologin: terminals would end at once.
                     "SHELL=/bin/sh", "LANG=C.UTF-8", "PATH=/usr/local/bin:/usr/bin:/bin"};
+    // A sanitizer build's settings reach the user's processes too (tools/sanitize).
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        if (const char* value = getenv(name))
+            options.argv.push_back(std::string(name) + "=" + value);
+    }
     options.argv.insert(options.argv.end(), env.begin(), env.end());
     options.argv.insert(options.argv.end(), argv.begin(), argv.end());
     return options;

@@ -26,7 +26,8 @@ bool MakeWaylandUser(const std::string& dir, WaylandUser* user);
 
 // Options that start argv[0] (a path or a name in PATH) as the user, with no capabilities, in
 // the home directory, with an environment of the user's own (HOME, XDG_RUNTIME_DIR, SHELL, a
-// UTF-8 LANG, PATH) and the "NAME=value" entries of `env`, nothing of ours.
+// UTF-8 LANG, PATH), the sanitizers' settings if we have any, and the "NAME=value" entries of
+// `env`, nothing else of ours.
 SpawnOptions AsUser(const WaylandUser& user, const std::vector<std::string>& argv,
                     const std::vector<std::string>& env = {});
 
