@@ -4,7 +4,7 @@
 
 static const HookSource* OpenFirst(std::span<const HookSource* const> order) {
     for (const HookSource* source : order) {
-        if (source != nullptr && source->open()) return source;
+        if (source->open()) return source;
     }
     return nullptr;
 }

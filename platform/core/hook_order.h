@@ -10,7 +10,7 @@ inline constexpr const char* kNoSourceNotice =
     "busyhook: no input can be counted on this desktop; allow reading /dev/input "
     "(see busybar(1))\n";
 
-// One source of each kind; a kind this build lacks is nullptr.
+// One source of each kind.
 struct HookSources {
     const HookSource* xinput2;    // the X server's raw events
     const HookSource* evdev;      // the kernel's input devices

@@ -122,12 +122,4 @@ TEST_P(HookOrder, OpensTheBestSourceAndSaysWhichOnWayland) {
 INSTANTIATE_TEST_SUITE_P(Sessions, HookOrder, testing::ValuesIn(kCases),
                          [](const auto& param) { return std::string(param.param.name); });
 
-TEST(HookOrderGaps, KindsMissingFromTheBuildAreSkipped) {
-    opens = {true, true, true, true, true};
-    tried.clear();
-    const HookSources sources = {&kFakes[kXInput2], nullptr, nullptr, &kFakes[kKdeIdle], nullptr};
-    EXPECT_EQ(OpenBestSource(sources, true, nullptr), &kFakes[kKdeIdle]);
-    EXPECT_EQ(tried, "kde");
-}
-
 }  // namespace
