@@ -7,12 +7,12 @@
 #include <unistd.h>
 #include <xkbcommon/xkbcommon.h>
 
-#include <bitset>
 #include <cstdint>
 
 #include "core/message_queue.h"
 #include "pm.h"
 #include "wayland/wayland_window.h"
+#include "xkb/key_message.h"
 
 // xkb key codes are the kernel's key codes plus this.
 static constexpr uint32_t kKeycodeOffset = 8;
@@ -23,7 +23,7 @@ struct SeatKeyboard {
     xkb_keymap* keymap = nullptr;
     xkb_state* state = nullptr;  // nullptr until a keymap came, or when it cannot be read
     HWND focus = NULLHANDLE;     // the client whose surface has the keyboard
-    std::bitset<256> held;       // keys pressed on our surface and not yet released
+    HeldKeys held;               // keys pressed on our surface and not yet released
 };
 
 static SeatKeyboard seatKeyboard;
@@ -33,29 +33,6 @@ static void FreeKeymap() {
     xkb_keymap_unref(seatKeyboard.keymap);
     seatKeyboard.state = nullptr;
     seatKeyboard.keymap = nullptr;
-}
-
-static USHORT VirtualKeyOf(xkb_keysym_t sym) {
-    switch (sym) {
-        case XKB_KEY_Left:
-        case XKB_KEY_KP_Left:
-            return VK_LEFT;
-        case XKB_KEY_Up:
-        case XKB_KEY_KP_Up:
-            return VK_UP;
-        case XKB_KEY_Right:
-        case XKB_KEY_KP_Right:
-            return VK_RIGHT;
-        case XKB_KEY_Down:
-        case XKB_KEY_KP_Down:
-            return VK_DOWN;
-        default:
-            return 0;
-    }
-}
-
-static bool ModifierActive(const char* name) {
-    return xkb_state_mod_name_is_active(seatKeyboard.state, name, XKB_STATE_MODS_EFFECTIVE) > 0;
 }
 
 static void Keymap(void*, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size) {
@@ -91,35 +68,13 @@ static void Leave(void*, wl_keyboard*, uint32_t, wl_surface*) {
 }
 
 static void Key(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t state) {
-    if (seatKeyboard.focus == NULLHANDLE || key >= seatKeyboard.held.size()) {
-        return;
-    }
-    const bool press = state == WL_KEYBOARD_KEY_STATE_PRESSED;
-    USHORT flags = KC_SCANCODE;
-    if (press) {
-        if (seatKeyboard.held.test(key)) flags |= KC_PREVDOWN;
-        seatKeyboard.held.set(key);
-    } else {
-        flags |= KC_KEYUP;
-        seatKeyboard.held.reset(key);
-    }
-    USHORT character = 0;
-    USHORT virtualKey = 0;
-    if (seatKeyboard.state != nullptr) {
-        const xkb_keycode_t keycode = key + kKeycodeOffset;
-        const uint32_t codePoint = xkb_state_key_get_utf32(seatKeyboard.state, keycode);
-        if (codePoint != 0 && codePoint <= 0xFFFF) {
-            character = static_cast<USHORT>(codePoint);
-            flags |= KC_CHAR;
-        }
-        virtualKey = VirtualKeyOf(xkb_state_key_get_one_sym(seatKeyboard.state, keycode));
-        if (virtualKey != 0) flags |= KC_VIRTUALKEY;
-        if (ModifierActive(XKB_MOD_NAME_SHIFT)) flags |= KC_SHIFT;
-        if (ModifierActive(XKB_MOD_NAME_CTRL)) flags |= KC_CTRL;
-        if (ModifierActive(XKB_MOD_NAME_ALT)) flags |= KC_ALT;
-    }
-    PostToQueue(seatKeyboard.focus, WM_CHAR, MPFROMSH2CH(flags, 1, static_cast<UCHAR>(key)),
-                MPFROM2SHORT(character, virtualKey));
+    // Key codes beyond a scan code's byte are none of a keyboard's.
+    if (seatKeyboard.focus == NULLHANDLE || key > 0xFF) return;
+    MPARAM mp1 = 0;
+    MPARAM mp2 = 0;
+    ComposeKeyMessage(seatKeyboard.state, key + kKeycodeOffset, static_cast<UCHAR>(key),
+                      state == WL_KEYBOARD_KEY_STATE_PRESSED, &seatKeyboard.held, &mp1, &mp2);
+    PostToQueue(seatKeyboard.focus, WM_CHAR, mp1, mp2);
 }
 
 static void Modifiers(void*, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched,

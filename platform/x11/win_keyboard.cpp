@@ -9,11 +9,11 @@
 #include <xkbcommon/xkbcommon-x11.h>  // for xkb_x11_keymap_new_from_device
 #include <xkbcommon/xkbcommon.h>
 
-#include <bitset>
 #include <cstdint>
 
 #include "pm.h"
 #include "x11/x11_keyboard.h"
+#include "xkb/key_message.h"
 
 // X key codes are the hardware scan codes plus this.
 static constexpr uint8_t kKeycodeOffset = 8;
@@ -40,7 +40,7 @@ struct Keyboard {
     xkb_context* context = nullptr;
     xkb_keymap* keymap = nullptr;
     xkb_state* state = nullptr;  // nullptr until loaded, or when it cannot be
-    std::bitset<256> held;       // keys pressed in our windows and not yet released
+    HeldKeys held;               // keys pressed in our windows and not yet released
 };
 
 static Keyboard keyboard;
@@ -64,29 +64,6 @@ static void LoadKeymap() {
                                                      XKB_KEYMAP_COMPILE_NO_FLAGS);
     if (keyboard.keymap == nullptr) return;
     keyboard.state = xkb_state_new(keyboard.keymap);
-}
-
-static USHORT VirtualKeyOf(xkb_keysym_t sym) {
-    switch (sym) {
-        case XKB_KEY_Left:
-        case XKB_KEY_KP_Left:
-            return VK_LEFT;
-        case XKB_KEY_Up:
-        case XKB_KEY_KP_Up:
-            return VK_UP;
-        case XKB_KEY_Right:
-        case XKB_KEY_KP_Right:
-            return VK_RIGHT;
-        case XKB_KEY_Down:
-        case XKB_KEY_KP_Down:
-            return VK_DOWN;
-        default:
-            return 0;
-    }
-}
-
-static bool ModifierActive(const char* name) {
-    return xkb_state_mod_name_is_active(keyboard.state, name, XKB_STATE_MODS_EFFECTIVE) > 0;
 }
 
 void SetUpKeyboard(xcb_connection_t* conn) {
@@ -134,37 +111,16 @@ bool HandleKeyboardEvent(const xcb_generic_event_t* event) {
 
 void KeyMessage(const xcb_key_press_event_t* event, bool press, MPARAM* mp1, MPARAM* mp2) {
     const xcb_keycode_t keycode = event->detail;
-    USHORT flags = KC_SCANCODE;
-    if (press) {
-        if (keyboard.held.test(keycode)) flags |= KC_PREVDOWN;
-        keyboard.held.set(keycode);
-    } else {
-        flags |= KC_KEYUP;
-        keyboard.held.reset(keycode);
-    }
-    USHORT character = 0;
-    USHORT virtualKey = 0;
     if (keyboard.keymapDue) LoadKeymap();
     if (keyboard.state != nullptr) {
         // The modifiers and group in force when the key went down or up.
         const uint16_t state = event->state;
         xkb_state_update_mask(keyboard.state, state & kRealModifiers, 0, 0, 0, 0,
                               (state >> kGroupShift) & kGroupBits);
-        const uint32_t codePoint = xkb_state_key_get_utf32(keyboard.state, keycode);
-        if (codePoint != 0 && codePoint <= 0xFFFF) {
-            character = static_cast<USHORT>(codePoint);
-            flags |= KC_CHAR;
-        }
-        virtualKey = VirtualKeyOf(xkb_state_key_get_one_sym(keyboard.state, keycode));
-        if (virtualKey != 0) flags |= KC_VIRTUALKEY;
-        if (ModifierActive(XKB_MOD_NAME_SHIFT)) flags |= KC_SHIFT;
-        if (ModifierActive(XKB_MOD_NAME_CTRL)) flags |= KC_CTRL;
-        if (ModifierActive(XKB_MOD_NAME_ALT)) flags |= KC_ALT;
     }
     const auto scan =
         static_cast<UCHAR>(keycode >= kKeycodeOffset ? keycode - kKeycodeOffset : keycode);
-    *mp1 = MPFROMSH2CH(flags, 1, scan);
-    *mp2 = MPFROM2SHORT(character, virtualKey);
+    ComposeKeyMessage(keyboard.state, keycode, scan, press, &keyboard.held, mp1, mp2);
 }
 
 void ForgetHeldKeys() { keyboard.held.reset(); }
