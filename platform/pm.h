@@ -1,8 +1,9 @@
 // The platform calls and constants that busybar and busyhook are written against.
 //
-// Window, message, painting, timer and hook calls (Win...) are implemented over
-// X11 in platform/win_*.cpp; tone, exit-list and module calls (Dos...) over
-// ALSA and the C library in platform/dos_*.cpp. Nothing of X or ALSA shows here.
+// Window, message, painting, timer and hook calls (Win...) are implemented in
+// platform/core/ over a window system (platform/x11/, platform/wayland/) and the
+// hook's input sources (platform/input/); tone, exit-list and module calls
+// (Dos...) over ALSA and the C library. Nothing of X, Wayland or ALSA shows here.
 #pragma once
 
 #include <cstdint>  // for the fixed-width types below
