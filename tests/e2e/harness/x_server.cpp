@@ -105,21 +105,24 @@ void StopXvfb(XServer* server) {
     server->name.clear();
 }
 
+bool WaitUntilManaging(XDisplay* display, Child* wm, Millis timeout) {
+    Clock::time_point deadline = Clock::now() + timeout;
+    while (!WindowManagerReady(display)) {
+        if (Clock::now() >= deadline || WaitChild(wm, Millis(0)).kind != ChildEnd::kRunning) {
+            return false;
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    return ProbeManaged(display, deadline);
+}
+
 bool StartOpenbox(Child* wm, const XServer& server, XDisplay* display) {
     SpawnOptions options;
     options.argv = {"openbox", "--sm-disable"};
     options.env = {"DISPLAY=" + server.name};
     options.captureOutput = false;
     if (!SpawnChild(wm, options)) return false;
-    Clock::time_point deadline = Clock::now() + kWindowManagerTimeout;
-    while (!WindowManagerReady(display)) {
-        if (Clock::now() >= deadline || WaitChild(wm, Millis(0)).kind != ChildEnd::kRunning) {
-            EndChild(wm);
-            return false;
-        }
-        std::this_thread::sleep_for(kPollInterval);
-    }
-    if (!ProbeManaged(display, deadline)) {
+    if (!WaitUntilManaging(display, wm, kWindowManagerTimeout)) {
         EndChild(wm);
         return false;
     }

@@ -24,9 +24,12 @@ bool StartXvfb(XServer* server, int width = 1024, int height = 768,
 // does not end in time) and reaps it.
 void StopXvfb(XServer* server);
 
-// Starts openbox on the display and waits until it manages it: the root window's
+// Waits until the window manager `wm` manages the display: the root window's
 // _NET_SUPPORTING_WM_CHECK names a window that names itself back, and a probe window gets
-// reparented into a frame.
+// reparented into a frame. False at the deadline or once `wm` has ended.
+bool WaitUntilManaging(XDisplay* display, Child* wm, Millis timeout);
+
+// Starts openbox on the display and waits until it manages it.
 bool StartOpenbox(Child* wm, const XServer& server, XDisplay* display);
 
 // SIGTERM by pid, a grace period to end, then SIGKILL; reaps the child either way.

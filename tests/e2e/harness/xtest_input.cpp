@@ -129,6 +129,14 @@ bool MovePointerBy(XDisplay* display, int dx, int dy) {
     return SentAndSynced(display);
 }
 
+bool MovePointerTo(XDisplay* display, int x, int y) {
+    if (x < INT16_MIN || x > INT16_MAX || y < INT16_MIN || y > INT16_MAX) return false;
+    // detail 0: the coordinates are on the root window, as a tablet reports.
+    xcb_test_fake_input(display->conn, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, display->root,
+                        static_cast<int16_t>(x), static_cast<int16_t>(y), 0);
+    return SentAndSynced(display);
+}
+
 bool TapKeyRepeatedly(XDisplay* display, uint8_t keycode, long count) {
     return RepeatPairs(display, XCB_KEY_PRESS, XCB_KEY_RELEASE, keycode, count);
 }

@@ -1,5 +1,5 @@
 // Input injected through XTEST: keys by keycode or keysym name, pointer buttons (4 and 5 are
-// the wheel) and relative pointer motion, each making the raw events a real device makes.
+// the wheel) and pointer motion, each making the raw events a real device makes.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +31,7 @@ bool PressButton(XDisplay* display, uint8_t button);
 bool ReleaseButton(XDisplay* display, uint8_t button);
 bool ClickButton(XDisplay* display, uint8_t button);  // press and release
 bool MovePointerBy(XDisplay* display, int dx, int dy);
+bool MovePointerTo(XDisplay* display, int x, int y);  // root coordinates
 
 // `count` press/release pairs of one key, or clicks of one button, as fast as the server takes
 // them: many requests go out before each round trip, with one now and then so that neither

@@ -1,0 +1,260 @@
+// busybar under real window managers: placed where its lines say within the work area, never
+// given the keyboard focus (at start, when the active window closes), above maximised windows
+// and on every workspace, and taking the keys once clicked.
+#include <gtest/gtest.h>
+#include <signal.h>  // for SIGTERM
+#include <unistd.h>  // for gethostname
+
+#include <string>
+#include <thread>  // for std::this_thread::sleep_for
+#include <vector>
+
+#include "desktop_session.h"
+#include "desktop_state.h"
+#include "xtest_input.h"
+
+// A period far longer than any test: only the keys move the meter.
+static const std::vector<std::string> kKeyedMeter = QuickMeter(600);
+
+// How long to wait before asserting that something did not happen (the focus did not move,
+// busybar did not end): a round trip has passed by then, and this gives the window manager and
+// busybar time to act on what they were sent.
+constexpr Millis kSettle{400};
+constexpr Millis kShortWait{3'000};
+
+struct DesktopCase {
+    const char* name;
+    WindowManager wm;
+};
+
+static void PrintTo(const DesktopCase& desktop, std::ostream* out) { *out << desktop.name; }
+
+class WindowManagerTest : public DesktopTest, public ::testing::WithParamInterface<DesktopCase> {
+protected:
+    void SetUp() override {
+        DesktopTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(StartDesktop(GetParam().wm));
+    }
+
+    // The work area placement measures, found by the test: the primary monitor without the
+    // panels.
+    Rect WorkArea() {
+        Rect monitor;
+        EXPECT_TRUE(PrimaryMonitor(&display, &monitor)) << "RandR lists no monitor";
+        return UsableArea(&display, monitor);
+    }
+
+    Rect OuterRect(uint32_t window) {
+        WindowPlace place;
+        if (!QueryWindowPlace(&display, window, &place)) return Rect{};
+        return Rect{place.OuterX(), place.OuterY(), place.OuterWidth(), place.OuterHeight()};
+    }
+
+    // Waits until busybar's window is at `expected`; the last place seen otherwise.
+    Rect WaitForPlace(uint32_t window, const Rect& expected) {
+        Rect seen;
+        WaitUntil(
+            [&] {
+                seen = OuterRect(window);
+                return seen == expected;
+            },
+            kShortWait);
+        return seen;
+    }
+
+    bool Focused(const BusybarSession& bar) {
+        const uint32_t focus = QueryInputFocus(&display);
+        return focus == bar.window || focus == TopLevelOf(&display, bar.window);
+    }
+
+    // After kSettle: neither the X input focus nor the window manager's active window is
+    // busybar's, and busybar still runs.
+    void ExpectStillRunningWithoutFocus(BusybarSession* bar) {
+        std::this_thread::sleep_for(kSettle);
+        const ChildEnd end = WaitForEnd(bar, Millis(0));
+        EXPECT_EQ(end.kind, ChildEnd::kRunning) << "busybar " << DescribeEnd(end);
+        EXPECT_FALSE(Focused(*bar)) << "busybar has the input focus";
+        EXPECT_NE(ActiveWindow(&display), bar->window) << "busybar is the active window";
+        EXPECT_FALSE(HasWindowState(&display, bar->window, "_NET_WM_STATE_DEMANDS_ATTENTION"));
+    }
+
+    // Types the letters into whichever window has the focus.
+    void Type(const std::string& letters) {
+        for (char letter : letters) {
+            ASSERT_TRUE(TapKeyNamed(&display, std::string(1, letter))) << letter;
+        }
+    }
+
+    // Starts busybar anew if an earlier check ended it, so later checks still run.
+    void KeepRunning(BusybarSession* bar) {
+        if (WaitForEnd(bar, Millis(0)).kind == ChildEnd::kRunning) return;
+        ASSERT_TRUE(StartBusybar(bar, kKeyedMeter));
+    }
+};
+
+// A geometry and where it puts the meter: so many pixels from the work area's left or right
+// edge and from its top or bottom edge.
+struct GeometryCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int width, height;
+    bool fromRight;
+    int xGap;
+    bool fromTop;
+    int yGap;
+};
+
+static const GeometryCase kGeometries[] = {
+    {"defaults", {}, 10, 234, true, 0, false, 0},
+    {"100x50+10+20", {"100x50+10+20"}, 100, 50, false, 10, false, 20},
+    {"100x50-10-20", {"100x50-10-20"}, 100, 50, true, 10, true, 20},
+    {"-x 100x50+10+20", {"-x", "100x50+10+20"}, 100, 50, false, 10, true, 20},
+    {"-h 234x10-0-0", {"-h", "234x10-0-0"}, 234, 10, true, 0, true, 0},
+};
+
+TEST_P(WindowManagerTest, PlacesTheMeterWhereItsLinesSayWithinTheWorkArea) {
+    const Rect area = WorkArea();
+    SCOPED_TRACE(::testing::Message() << "work area " << area);
+    for (const GeometryCase& g : kGeometries) {
+        SCOPED_TRACE(g.name);
+        const int left = g.fromRight ? area.width - g.xGap - g.width : g.xGap;
+        const int top = g.fromTop ? g.yGap : area.height - g.yGap - g.height;
+        const Rect expected{area.x + left, area.y + top, g.width, g.height};
+        BusybarSession bar;
+        ASSERT_TRUE(StartBusybar(&bar, g.arguments));
+        EXPECT_EQ(bar.sizeLine, "Window size is " + std::to_string(area.width) + " x " +
+                                    std::to_string(area.height));
+        // The line counts y up from the area's bottom edge.
+        EXPECT_EQ(bar.placeLine, "Window to be created at: " + std::to_string(left) + ", " +
+                                     std::to_string(area.height - top - g.height) +
+                                     ", of size " + std::to_string(g.width) + " x " +
+                                     std::to_string(g.height));
+        EXPECT_EQ(WaitForPlace(bar.window, expected), expected);
+        if (g.arguments.empty()) {
+            EXPECT_TRUE(area.Contains(OuterRect(bar.window))) << "the meter is not wholly shown";
+        }
+        ASSERT_TRUE(SignalChild(bar.process, SIGTERM));
+        ASSERT_NE(WaitForEnd(&bar).kind, ChildEnd::kRunning);
+    }
+}
+
+TEST_P(WindowManagerTest, NeverTakesTheFocusStaysInSightAndTakesKeysWhenClicked) {
+    TargetWindow a, b;
+    ASSERT_TRUE(StartTarget(0x0000FF, "300x200+40+40", &a));
+    ASSERT_TRUE(StartTarget(0xFF00FF, "300x200+380+40", &b));
+    // B is the active window, as far as the window manager says so.
+    RequestActivate(&display, b.window);
+    WaitUntil([&] { return ActiveWindow(&display) == b.window; }, kShortWait);
+    BusybarSession bar;
+    ASSERT_TRUE(StartBusybar(&bar, kKeyedMeter));
+    {
+        SCOPED_TRACE("no focus at start: a q typed at once reaches B");
+        Type("q");
+        const std::string pressed = "key press " + std::to_string(KeycodeForName(&display, "q"));
+        EXPECT_TRUE(WaitForLine(b.process, Stream::kOut, pressed, kShortWait))
+            << "B got: " << LinesSoFar(*b.process, Stream::kOut);
+        ExpectStillRunningWithoutFocus(&bar);
+    }
+    KeepRunning(&bar);
+    {
+        SCOPED_TRACE("what task lists and pagers read");
+        std::vector<uint32_t> pid;
+        EXPECT_TRUE(GetCardinalsProperty(&display, bar.window, "_NET_WM_PID", &pid) &&
+                    pid.size() == 1 && static_cast<pid_t>(pid[0]) == bar.process->pid)
+            << "_NET_WM_PID is not busybar's pid";
+        char host[256] = {};
+        ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+        std::string machine;
+        EXPECT_TRUE(GetTextProperty(&display, bar.window, "WM_CLIENT_MACHINE", &machine));
+        EXPECT_EQ(machine, host);
+        std::vector<uint32_t> icon;
+        EXPECT_TRUE(GetCardinalsProperty(&display, bar.window, "_NET_WM_ICON", &icon) &&
+                    icon.size() > 2 && icon[0] > 0 && icon[1] > 0 &&
+                    icon.size() >= 2 + uint64_t{icon[0]} * icon[1])
+            << "no ARGB icon in _NET_WM_ICON";
+        std::vector<uint32_t> clients;
+        EXPECT_TRUE(GetCardinalsProperty(&display, display.root, "_NET_CLIENT_LIST", &clients) &&
+                    std::find(clients.begin(), clients.end(), bar.window) != clients.end())
+            << "busybar is not in the window manager's client list";
+        EXPECT_FALSE(HasWindowState(&display, bar.window, "_NET_WM_STATE_SKIP_TASKBAR"));
+        std::string title;
+        EXPECT_TRUE(GetTextProperty(&display, bar.window, "WM_NAME", &title));
+        EXPECT_EQ(title, "BusyBar");
+    }
+    {
+        SCOPED_TRACE("no focus when the active window closes: typing quit leaves it running");
+        ASSERT_TRUE(RequestClose(&display, b.window));
+        EXPECT_TRUE(WaitUntil([&] { return !IsViewable(&display, b.window); }, kShortWait))
+            << "the window manager did not close B";
+        std::this_thread::sleep_for(kSettle);
+        Type("quit");
+        ExpectStillRunningWithoutFocus(&bar);
+    }
+    KeepRunning(&bar);
+    {
+        SCOPED_TRACE("above a maximised window that is activated");
+        TargetWindow c;
+        constexpr uint32_t kCover = 0x808000;
+        ASSERT_TRUE(StartTarget(kCover, "200x150+0+0", &c));
+        RequestMaximize(&display, c.window);
+        RequestActivate(&display, c.window);
+        const Rect meter = OuterRect(bar.window);
+        auto covers = [&] {
+            const Rect cover = OuterRect(c.window);
+            return cover.x < meter.Right() && meter.x < cover.Right() && cover.y < meter.Bottom() &&
+                   meter.y < cover.Bottom();
+        };
+        // A tiling window manager keeps C to its tile, which may not reach the meter.
+        WaitUntil(covers, kShortWait);
+        SCOPED_TRACE(::testing::Message() << "C at " << OuterRect(c.window) << ", the meter at "
+                                          << meter << (covers() ? "" : " (C does not cover it)"));
+        Image client;
+        const bool shown = WaitForClient(
+            bar,
+            [&](const Image& image) {
+                return ShownValue(image, kQuickShape) >= 0 &&
+                       CountPixels(image, 0, 0, image.width, image.height, kCover) == 0;
+            },
+            &client, kShortWait);
+        EXPECT_TRUE(shown) << "the meter's pixels are not on the screen: "
+                           << CountPixels(client, 0, 0, client.width, client.height, kCover)
+                           << " of " << client.width * client.height << " show C";
+    }
+    {
+        SCOPED_TRACE("on every workspace");
+        EXPECT_TRUE(SwitchWorkspace()) << "the window manager did not switch workspace";
+        EXPECT_TRUE(WaitUntil([&] { return IsViewable(&display, bar.window); }, kShortWait))
+            << "the meter is hidden on the second workspace";
+        EXPECT_TRUE(WaitForValue(bar, kQuickShape, 0, nullptr, {}, kShortWait))
+            << "the meter's pixels are not on the screen";
+    }
+    {
+        SCOPED_TRACE("a click gives it the keys: Up raises the bar, q ends it");
+        const Rect meter = OuterRect(bar.window);
+        ASSERT_TRUE(MovePointerTo(&display, meter.x + meter.width / 2, meter.y + meter.height / 2));
+        ASSERT_TRUE(ClickButton(&display, 1));
+        EXPECT_TRUE(WaitUntil([&] { return Focused(bar); }, kShortWait))
+            << "busybar did not take the focus when clicked";
+        ASSERT_TRUE(TapKeyNamed(&display, "Up"));
+        // The quick meter steps up by 2.
+        EXPECT_TRUE(WaitForValue(bar, kQuickShape, 2, nullptr, {}, kShortWait))
+            << "Up did not raise the bar";
+        ASSERT_TRUE(TapKeyNamed(&display, "q"));
+        const ChildEnd end = WaitForEnd(&bar, kShortWait);
+        EXPECT_EQ(end.kind, ChildEnd::kExited) << DescribeEnd(end);
+        EXPECT_EQ(end.code, kBusybarExitStatus) << DescribeEnd(end);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Busybar, WindowManagerTest,
+                         ::testing::Values(DesktopCase{"Openbox", WindowManager::kOpenbox},
+                                           DesktopCase{"Fluxbox", WindowManager::kFluxbox},
+                                           DesktopCase{"Xfwm4WithXfcePanel", WindowManager::kXfwm4},
+                                           DesktopCase{"Icewm", WindowManager::kIcewm},
+                                           DesktopCase{"I3", WindowManager::kI3},
+                                           DesktopCase{"Mutter", WindowManager::kMutter},
+                                           DesktopCase{"Kwin", WindowManager::kKwin}),
+                         [](const ::testing::TestParamInfo<DesktopCase>& param) {
+                             return param.param.name;
+                         });
