@@ -207,6 +207,17 @@ TEST_P(WindowManagerTest, NeverTakesTheFocusStaysInSightAndTakesKeysWhenClicked)
         };
         // A tiling window manager keeps C to its tile, which may not reach the meter.
         WaitUntil(covers, kShortWait);
+        // A compositing manager shows C a few frames after it is placed.
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                const Rect cover = OuterRect(c.window);
+                Image middle;
+                return GrabImage(&display, display.root, cover.x + cover.width / 2,
+                                 cover.y + cover.height / 2, 1, 1, &middle) &&
+                       PixelAt(middle, 0, 0) == kCover;
+            },
+            kShortWait))
+            << "C is not shown";
         SCOPED_TRACE(::testing::Message() << "C at " << OuterRect(c.window) << ", the meter at "
                                           << meter << (covers() ? "" : " (C does not cover it)"));
         Image client;

@@ -107,6 +107,8 @@ bool DesktopTest::StartSessionBus() {
     SpawnOptions options;
     options.argv = {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=3",
                     "--address=unix:path=" + home_ + "/bus"};
+    // The services it starts (xfconfd) get its environment: the private home, too.
+    options.env = env_;
     options.captureOutput = false;
     options.outputFile = home_ + "/dbus.log";
     options.passFd = addressPipe[1];
@@ -153,6 +155,9 @@ bool DesktopTest::StartDesktop(WindowManager wm) {
             "NO_AT_BRIDGE=1",
             // Never the user's own session bus; managers that need one get a private one.
             "DBUS_SESSION_BUS_ADDRESS=unix:path=" + home_ + "/no-bus"};
+    // A desktop's monitor is its primary one; Xvfb's is not, and mutter keeps the windows of
+    // monitors other than the primary on every workspace.
+    if (!RunTool({"xrandr", "--output", "screen", "--primary"})) return false;
     std::vector<std::string> argv;
     bool written = true;
     switch (wm) {
