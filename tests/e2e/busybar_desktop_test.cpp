@@ -45,24 +45,6 @@ protected:
         return UsableArea(&display, monitor);
     }
 
-    Rect OuterRect(uint32_t window) {
-        WindowPlace place;
-        if (!QueryWindowPlace(&display, window, &place)) return Rect{};
-        return Rect{place.OuterX(), place.OuterY(), place.OuterWidth(), place.OuterHeight()};
-    }
-
-    // Waits until busybar's window is at `expected`; the last place seen otherwise.
-    Rect WaitForPlace(uint32_t window, const Rect& expected) {
-        Rect seen;
-        WaitUntil(
-            [&] {
-                seen = OuterRect(window);
-                return seen == expected;
-            },
-            kShortWait);
-        return seen;
-    }
-
     bool Focused(const BusybarSession& bar) {
         const uint32_t focus = QueryInputFocus(&display);
         return focus == bar.window || focus == TopLevelOf(&display, bar.window);
@@ -127,10 +109,9 @@ TEST_P(WindowManagerTest, PlacesTheMeterWhereItsLinesSayWithinTheWorkArea) {
                                     std::to_string(area.height));
         // The line counts y up from the area's bottom edge.
         EXPECT_EQ(bar.placeLine, "Window to be created at: " + std::to_string(left) + ", " +
-                                     std::to_string(area.height - top - g.height) +
-                                     ", of size " + std::to_string(g.width) + " x " +
-                                     std::to_string(g.height));
-        EXPECT_EQ(WaitForPlace(bar.window, expected), expected);
+                                     std::to_string(area.height - top - g.height) + ", of size " +
+                                     std::to_string(g.width) + " x " + std::to_string(g.height));
+        EXPECT_EQ(WaitForPlace(bar.window, expected, kShortWait), expected);
         if (g.arguments.empty()) {
             EXPECT_TRUE(area.Contains(OuterRect(bar.window))) << "the meter is not wholly shown";
         }
@@ -269,3 +250,38 @@ INSTANTIATE_TEST_SUITE_P(Busybar, WindowManagerTest,
                          [](const ::testing::TestParamInfo<DesktopCase>& param) {
                              return param.param.name;
                          });
+
+class WorkAreaChangeTest : public DesktopTest {};
+
+// A panel that appears while busybar runs shrinks the work area: busybar writes both lines
+// again and moves clear of it.
+TEST_F(WorkAreaChangeTest, PlacesItselfAgainWhenAPanelAppears) {
+    ASSERT_TRUE(StartDesktop(WindowManager::kOpenbox));
+    BusybarSession bar;
+    ASSERT_TRUE(StartBusybar(&bar, {}));
+    constexpr int kPanelHeight = 40;
+    ASSERT_NE(MapBottomPanel(&display, kPanelHeight), 0u);
+    const int height = display.height - kPanelHeight;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            Rect area;
+            return ReadWorkAreaProperty(&display, &area) && area.height == height;
+        },
+        kShortWait))
+        << "openbox did not shrink _NET_WORKAREA for the panel";
+    std::string line;
+    const bool written =
+        WaitForLine(
+            bar.process, Stream::kErr,
+            "Window size is " + std::to_string(display.width) + " x " + std::to_string(height),
+            kShortWait) &&
+        WaitForLine(bar.process, Stream::kErr, "Window to be created at: ", kShortWait, &line);
+    EXPECT_TRUE(written) << "no new placement lines; stderr:\n"
+                         << LinesSoFar(*bar.process, Stream::kErr);
+    if (written) {
+        EXPECT_EQ(line, "Window to be created at: " + std::to_string(display.width - 10) +
+                            ", 0, of size 10 x 234");
+    }
+    const Rect expected{display.width - 10, height - 234, 10, 234};
+    EXPECT_EQ(WaitForPlace(bar.window, expected, kShortWait), expected);
+}

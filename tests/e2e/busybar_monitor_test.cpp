@@ -16,8 +16,8 @@ using Layout = std::vector<std::vector<std::string>>;  // xrandr argument lists,
 // right show no monitor.
 static const std::vector<std::string> kLeft = {"--setmonitor", "left", "2560/677x1440/381+0+0",
                                                "screen"};
-static const std::vector<std::string> kRight = {"--setmonitor", "right",
-                                                "1280/339x1024/271+2560+0", "none"};
+static const std::vector<std::string> kRight = {"--setmonitor", "right", "1280/339x1024/271+2560+0",
+                                                "none"};
 static const std::vector<std::string> kPrimaryRight = {"--setmonitor", "*right",
                                                        "1280/339x1024/271+2560+0", "none"};
 constexpr Rect kLeftRect{0, 0, 2560, 1440};
@@ -63,22 +63,6 @@ protected:
         }
         return true;
     }
-
-    // Waits until the window's outer rectangle is `expected`; the last one seen otherwise.
-    Rect WaitForPlace(uint32_t window, const Rect& expected) {
-        Rect seen;
-        WaitUntil(
-            [&] {
-                WindowPlace place;
-                if (QueryWindowPlace(&display, window, &place)) {
-                    seen = Rect{place.OuterX(), place.OuterY(), place.OuterWidth(),
-                                place.OuterHeight()};
-                }
-                return seen == expected;
-            },
-            kMoveTimeout);
-        return seen;
-    }
 };
 
 class MonitorLayoutTest : public MonitorTest, public ::testing::WithParamInterface<MonitorCase> {};
@@ -93,30 +77,29 @@ TEST_P(MonitorLayoutTest, MeasuresThePrimaryMonitorAndLandsOnIt) {
     ASSERT_TRUE(StartBusybar(&bar, c.arguments));
     EXPECT_EQ(bar.sizeLine, SizeLine(c.measured));
     EXPECT_EQ(bar.placeLine, c.placeLine);
-    EXPECT_EQ(WaitForPlace(bar.window, c.expected), c.expected);
+    EXPECT_EQ(WaitForPlace(bar.window, c.expected, kMoveTimeout), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Busybar, MonitorLayoutTest,
-    ::testing::Values(
-        MonitorCase{"UnevenWithoutPrimaryTheFirst",
-                    {kLeft, kRight},
-                    kLeftRect,
-                    {},
-                    "Window to be created at: 2550, 0, of size 10 x 234",
-                    AtBottomRight(kLeftRect, 10, 234, 0, 0)},
-        MonitorCase{"PrimaryThatIsNotFirst",
-                    {kLeft, kPrimaryRight},
-                    kRightRect,
-                    {},
-                    "Window to be created at: 1270, 0, of size 10 x 234",
-                    AtBottomRight(kRightRect, 10, 234, 0, 0)},
-        MonitorCase{"OffsetsFromThePrimaryEdges",
-                    {kLeft, kPrimaryRight},
-                    kRightRect,
-                    {"100x50-10+20"},
-                    "Window to be created at: 1170, 20, of size 100 x 50",
-                    AtBottomRight(kRightRect, 100, 50, 10, 20)}),
+    ::testing::Values(MonitorCase{"UnevenWithoutPrimaryTheFirst",
+                                  {kLeft, kRight},
+                                  kLeftRect,
+                                  {},
+                                  "Window to be created at: 2550, 0, of size 10 x 234",
+                                  AtBottomRight(kLeftRect, 10, 234, 0, 0)},
+                      MonitorCase{"PrimaryThatIsNotFirst",
+                                  {kLeft, kPrimaryRight},
+                                  kRightRect,
+                                  {},
+                                  "Window to be created at: 1270, 0, of size 10 x 234",
+                                  AtBottomRight(kRightRect, 10, 234, 0, 0)},
+                      MonitorCase{"OffsetsFromThePrimaryEdges",
+                                  {kLeft, kPrimaryRight},
+                                  kRightRect,
+                                  {"100x50-10+20"},
+                                  "Window to be created at: 1170, 20, of size 100 x 50",
+                                  AtBottomRight(kRightRect, 100, 50, 10, 20)}),
     [](const ::testing::TestParamInfo<MonitorCase>& param) { return param.param.name; });
 
 // A monitor change while busybar runs reaches it as a ConfigureNotify on the root window (RandR
@@ -127,7 +110,7 @@ TEST_F(MonitorTest, PlacesItselfAgainWhenTheMonitorsChange) {
     ASSERT_TRUE(StartBusybar(&bar, {}));
     EXPECT_EQ(bar.sizeLine, SizeLine(kLeftRect));
     const Rect onLeft = AtBottomRight(kLeftRect, 10, 234, 0, 0);
-    EXPECT_EQ(WaitForPlace(bar.window, onLeft), onLeft);
+    EXPECT_EQ(WaitForPlace(bar.window, onLeft, kMoveTimeout), onLeft);
 
     struct Change {
         const char* what;
@@ -149,11 +132,11 @@ TEST_F(MonitorTest, PlacesItselfAgainWhenTheMonitorsChange) {
         EXPECT_TRUE(written) << "no new placement lines; stderr:\n"
                              << LinesSoFar(*bar.process, Stream::kErr);
         if (written) {
-            EXPECT_EQ(line, "Window to be created at: " +
-                                std::to_string(change.measured.width - 10) +
-                                ", 0, of size 10 x 234");
+            EXPECT_EQ(line,
+                      "Window to be created at: " + std::to_string(change.measured.width - 10) +
+                          ", 0, of size 10 x 234");
         }
         const Rect expected = AtBottomRight(change.measured, 10, 234, 0, 0);
-        EXPECT_EQ(WaitForPlace(bar.window, expected), expected);
+        EXPECT_EQ(WaitForPlace(bar.window, expected, kMoveTimeout), expected);
     }
 }

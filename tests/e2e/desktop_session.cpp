@@ -105,8 +105,8 @@ bool DesktopTest::StartSessionBus() {
     int addressPipe[2];
     if (pipe2(addressPipe, O_CLOEXEC) != 0) return false;
     SpawnOptions options;
-    options.argv = {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=3",
-                    "--address=unix:path=" + home_ + "/bus"};
+    options.argv = {"dbus-daemon", "--session",         "--nofork",
+                    "--nopidfile", "--print-address=3", "--address=unix:path=" + home_ + "/bus"};
     // The services it starts (xfconfd) get its environment: the private home, too.
     options.env = env_;
     options.captureOutput = false;
@@ -134,8 +134,8 @@ bool DesktopTest::WaitForPanel(Child* wm) {
                (wm_ != WindowManager::kXfwm4 || !FindStruts(&display).empty());
     };
     return WaitUntil(
-        [&] { return reserved() || WaitChild(wm, Millis(0)).kind != ChildEnd::kRunning; },
-        kDesktopTimeout) &&
+               [&] { return reserved() || WaitChild(wm, Millis(0)).kind != ChildEnd::kRunning; },
+               kDesktopTimeout) &&
            reserved();
 }
 
@@ -146,10 +146,8 @@ bool DesktopTest::StartDesktop(WindowManager wm) {
         ADD_FAILURE() << "cannot make " << home_;
         return false;
     }
-    env_ = {"HOME=" + home_,
-            "XDG_CONFIG_HOME=" + home_ + "/.config",
-            "XDG_CACHE_HOME=" + home_ + "/.cache",
-            "XDG_DATA_HOME=" + home_ + "/.local/share",
+    env_ = {"HOME=" + home_, "XDG_CONFIG_HOME=" + home_ + "/.config",
+            "XDG_CACHE_HOME=" + home_ + "/.cache", "XDG_DATA_HOME=" + home_ + "/.local/share",
             "XDG_RUNTIME_DIR=" + runtimeDir,
             // No accessibility bus for the GTK programs.
             "NO_AT_BRIDGE=1",
@@ -267,6 +265,23 @@ bool DesktopTest::StartTarget(uint32_t rgb, const std::string& geometry, TargetW
     }
     if (target->window == 0) ADD_FAILURE() << "the target client's window is not there";
     return target->window != 0;
+}
+
+Rect DesktopTest::OuterRect(uint32_t window) {
+    WindowPlace place;
+    if (!QueryWindowPlace(&display, window, &place)) return Rect{};
+    return Rect{place.OuterX(), place.OuterY(), place.OuterWidth(), place.OuterHeight()};
+}
+
+Rect DesktopTest::WaitForPlace(uint32_t window, const Rect& expected, Millis timeout) {
+    Rect seen;
+    WaitUntil(
+        [&] {
+            seen = OuterRect(window);
+            return seen == expected;
+        },
+        timeout);
+    return seen;
 }
 
 bool DesktopTest::SwitchWorkspace() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "busybar_session.h"
+#include "desktop_state.h"
 
 enum class WindowManager { kOpenbox, kFluxbox, kXfwm4, kIcewm, kI3, kMutter, kKwin };
 
@@ -31,6 +32,12 @@ protected:
     // Starts a target client of this colour and geometry ("WxH+X+Y") and waits until it has
     // the focus. False (failure recorded) if it did not get ready.
     bool StartTarget(uint32_t rgb, const std::string& geometry, TargetWindow* target);
+
+    // The window's outer rectangle in root coordinates, border included; empty if it is gone.
+    Rect OuterRect(uint32_t window);
+
+    // Waits until the window's outer rectangle is `expected`; the last one seen otherwise.
+    Rect WaitForPlace(uint32_t window, const Rect& expected, Millis timeout);
 
     // Switches to the second workspace as a pager would and waits until the window manager
     // says it is there.

@@ -33,8 +33,8 @@ bool QueryMonitors(XDisplay* display, std::vector<Monitor>* monitors) {
     xcb_connection_t* c = display->conn;
     xcb_randr_query_version_reply_t* version =
         xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr);
-    const bool hasMonitors = version != nullptr && (version->major_version > 1 ||
-                                                    version->minor_version >= 5);
+    const bool hasMonitors =
+        version != nullptr && (version->major_version > 1 || version->minor_version >= 5);
     free(version);
     if (!hasMonitors) return false;
     xcb_randr_get_monitors_reply_t* reply =
@@ -66,8 +66,8 @@ static void CollectStruts(XDisplay* display, uint32_t window, int depth,
     std::vector<uint32_t> values;
     const bool partial = GetCardinalsProperty(display, window, "_NET_WM_STRUT_PARTIAL", &values) &&
                          values.size() >= 12;
-    if (partial || (GetCardinalsProperty(display, window, "_NET_WM_STRUT", &values) &&
-                    values.size() >= 4)) {
+    if (partial ||
+        (GetCardinalsProperty(display, window, "_NET_WM_STRUT", &values) && values.size() >= 4)) {
         Strut strut{window, values[0], values[1], values[2], values[3]};
         const uint32_t anywhere = UINT32_MAX;
         strut.leftEndY = strut.rightEndY = strut.topEndX = strut.bottomEndX = anywhere;
@@ -106,8 +106,8 @@ bool ReadWorkAreaProperty(XDisplay* display, Rect* area) {
     const size_t desktop = static_cast<size_t>(std::max(CurrentDesktop(display), 0));
     if (values.size() < 4 * (desktop + 1)) return false;
     const uint32_t* entry = &values[4 * desktop];
-    *area = Rect{static_cast<int>(entry[0]), static_cast<int>(entry[1]),
-                 static_cast<int>(entry[2]), static_cast<int>(entry[3])};
+    *area = Rect{static_cast<int>(entry[0]), static_cast<int>(entry[1]), static_cast<int>(entry[2]),
+                 static_cast<int>(entry[3])};
     return true;
 }
 
@@ -216,4 +216,25 @@ bool RequestMaximize(XDisplay* display, uint32_t window) {
 bool RequestDesktop(XDisplay* display, int desktop) {
     return SendToRoot(display, display->root, "_NET_CURRENT_DESKTOP",
                       {static_cast<uint32_t>(desktop), XCB_CURRENT_TIME, 0, 0, 0});
+}
+
+uint32_t MapBottomPanel(XDisplay* display, int height) {
+    xcb_connection_t* c = display->conn;
+    if (height <= 0 || height > display->height) return 0;
+    const xcb_window_t panel = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, panel, display->root, 0,
+                      static_cast<int16_t>(display->height - height),
+                      static_cast<uint16_t>(display->width), static_cast<uint16_t>(height), 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    const uint32_t dock = InternAtom(display, "_NET_WM_WINDOW_TYPE_DOCK");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, panel, InternAtom(display, "_NET_WM_WINDOW_TYPE"),
+                        XCB_ATOM_ATOM, 32, 1, &dock);
+    const uint32_t bottom = static_cast<uint32_t>(height);
+    const uint32_t lastX = static_cast<uint32_t>(display->width - 1);
+    const uint32_t strut[12] = {0, 0, 0, bottom, 0, 0, 0, 0, 0, 0, 0, lastX};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, panel,
+                        InternAtom(display, "_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL, 32, 12,
+                        strut);
+    xcb_map_window(c, panel);
+    return SyncDisplay(display) ? panel : 0;
 }

@@ -74,3 +74,7 @@ bool RequestClose(XDisplay* display, uint32_t window);     // _NET_CLOSE_WINDOW
 bool RequestActivate(XDisplay* display, uint32_t window);  // _NET_ACTIVE_WINDOW
 bool RequestMaximize(XDisplay* display, uint32_t window);  // both _NET_WM_STATE_MAXIMIZED_*
 bool RequestDesktop(XDisplay* display, int desktop);       // _NET_CURRENT_DESKTOP
+
+// Maps a dock window across the screen's bottom edge, `height` rows high, that reserves its rows
+// with _NET_WM_STRUT_PARTIAL as a panel does. Its id; 0 on failure.
+uint32_t MapBottomPanel(XDisplay* display, int height);
