@@ -50,6 +50,9 @@ void ReadWindowEvents();
 
 void DestroyAllWindows();
 
+// Posts the message to the client of every window.
+void PostToEveryClient(ULONG msg, MPARAM mp1, MPARAM mp2);
+
 // Painting (win_paint.cpp). Boxes are in the client's X coordinates.
 // Adds box to the client's update region, sending WM_PAINT at once for a
 // CS_SYNCPAINT class; the window may be gone when this returns.
