@@ -44,7 +44,9 @@ constexpr MPARAM MPFROM2SHORT(USHORT low, USHORT high) {
     return static_cast<MPARAM>(low) | (static_cast<MPARAM>(high) << 16);
 }
 // A signed value as a parameter, sign-extended to the parameter's width.
-constexpr MPARAM MPFROMLONG(LONG value) { return static_cast<MPARAM>(static_cast<intptr_t>(value)); }
+constexpr MPARAM MPFROMLONG(LONG value) {
+    return static_cast<MPARAM>(static_cast<intptr_t>(value));
+}
 constexpr MPARAM MPFROMSH2CH(USHORT low, UCHAR byte3, UCHAR byte4) {
     return static_cast<MPARAM>(low) | (static_cast<MPARAM>(byte3) << 16) |
            (static_cast<MPARAM>(byte4) << 24);

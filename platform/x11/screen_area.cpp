@@ -90,7 +90,8 @@ static std::vector<Strut> PanelStruts() {
         RootProperty(display.atoms.netClientList, std::numeric_limits<uint16_t>::max());
     std::vector<xcb_get_property_cookie_t> partial, plain;
     for (const uint32_t client : clients) {
-        partial.push_back(AskProperty(client, display.atoms.netWmStrutPartial, kStrutPartialLength));
+        partial.push_back(
+            AskProperty(client, display.atoms.netWmStrutPartial, kStrutPartialLength));
         plain.push_back(AskProperty(client, display.atoms.netWmStrut, kStrutLength));
     }
     std::vector<Strut> struts;
@@ -106,8 +107,8 @@ static std::vector<Strut> PanelStruts() {
         }
         if (v.size() < kStrutPartialLength) continue;
         if (v[0] == 0 && v[1] == 0 && v[2] == 0 && v[3] == 0) continue;
-        struts.push_back(Strut{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10],
-                               v[11]});
+        struts.push_back(
+            Strut{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11]});
     }
     return struts;
 }
@@ -131,7 +132,8 @@ static RootBox MeasureScreenArea() {
     const std::vector<Strut> struts = PanelStruts();
     RootBox managerArea;
     const bool haveManagerArea = ManagerWorkArea(&managerArea);
-    return WorkArea(monitor, rootWidth, rootHeight, struts, haveManagerArea ? &managerArea : nullptr);
+    return WorkArea(monitor, rootWidth, rootHeight, struts,
+                    haveManagerArea ? &managerArea : nullptr);
 }
 
 void MeasureScreenAreaFirst() {
@@ -140,9 +142,8 @@ void MeasureScreenAreaFirst() {
         // Monitors came with RandR 1.5; an older server is measured as one screen.
         xcb_randr_query_version_reply_t* version = xcb_randr_query_version_reply(
             display.conn, xcb_randr_query_version(display.conn, 1, 5), nullptr);
-        if (version != nullptr &&
-            (version->major_version > 1 ||
-             (version->major_version == 1 && version->minor_version >= 5))) {
+        if (version != nullptr && (version->major_version > 1 ||
+                                   (version->major_version == 1 && version->minor_version >= 5))) {
             display.randrFirstEvent = randr->first_event;
         }
         free(version);

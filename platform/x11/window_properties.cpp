@@ -2,8 +2,7 @@
 // it never takes the keyboard by itself, stays above ordinary windows and on every workspace,
 // is placed exactly where asked at exactly its size, and says which process and machine it
 // belongs to.
-#include <unistd.h>  // for getpid, gethostname
-
+#include <unistd.h>   // for getpid, gethostname
 #include <xcb/xcb.h>  // for xcb_change_property
 
 #include <algorithm>

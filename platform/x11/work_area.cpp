@@ -77,6 +77,7 @@ RootBox WorkArea(RootBox monitor, int32_t rootWidth, int32_t rootHeight,
     const Span areaAcross{workArea->x, int64_t{workArea->x} + workArea->width};
     const Span areaDown{workArea->y, int64_t{workArea->y} + workArea->height};
     if (!Meet(across, areaAcross) || !Meet(down, areaDown)) return monitor;
-    return BoxOf(Span{std::max(across.start, areaAcross.start), std::min(across.end, areaAcross.end)},
-                 Span{std::max(down.start, areaDown.start), std::min(down.end, areaDown.end)});
+    return BoxOf(
+        Span{std::max(across.start, areaAcross.start), std::min(across.end, areaAcross.end)},
+        Span{std::max(down.start, areaDown.start), std::min(down.end, areaDown.end)});
 }

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "core/window_system.h"
-#include "x11/work_area.h"
 #include "pm.h"
+#include "x11/work_area.h"
 
 // The colours a presentation space can fill with, in the order of their slots.
 enum ColourSlot : int { kSlotBackground, kSlotRed, kSlotGreen, kSlotYellow, kSlotBorder, kSlots };
@@ -40,8 +40,8 @@ struct X11Display {
     xcb_screen_t* screen = nullptr;  // the default screen, owned by the connection
     HAB hab = NULLHANDLE;            // nonzero between WinInitialize and WinTerminate
     X11Atoms atoms;
-    RootBox area;                // the screen that placement measures, in root coordinates
-    uint8_t randrFirstEvent = 0;  // RandR's first event number; 0 without RandR 1.5
+    RootBox area;                    // the screen that placement measures, in root coordinates
+    uint8_t randrFirstEvent = 0;     // RandR's first event number; 0 without RandR 1.5
     xcb_gcontext_t gc[kSlots] = {};  // one solid-fill graphics context per colour
 };
 

@@ -127,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  kSmall},
         // Window managers with their own toolbar publish only the work area.
-        AreaCase{"work area without struts", kLarge, {}, true, {0, 0, 3840, 1414}, {0, 0, 2560, 1414}},
+        AreaCase{
+            "work area without struts", kLarge, {}, true, {0, 0, 3840, 1414}, {0, 0, 2560, 1414}},
         AreaCase{"struts take precedence over the work area",
                  kLarge,
                  {BottomPanel(30, 0, 2559)},
