@@ -8,11 +8,9 @@
 
 #include <algorithm>
 #include <cstdlib>  // for free
-#include <cstring>
 #include <limits>
 #include <vector>
 
-#include "core/message_queue.h"
 #include "pm.h"
 #include "x11/x11_display.h"
 #include "x11/x11_screen_area.h"
