@@ -77,9 +77,19 @@ static void HandleConfigure(const xcb_configure_notify_event_t* event) {
     if (event->width != std::max(window->width, 1)) window->width = event->width;
     if (event->height != std::max(window->height, 1)) window->height = event->height;
     // Only the window manager's synthetic notices carry root coordinates.
-    if ((event->response_type & 0x80) != 0) {
-        window->left = event->x;
-        window->top = event->y;
+    if ((event->response_type & 0x80) == 0) return;
+    window->left = event->x;
+    window->top = event->y;
+    // A window manager that put the window elsewhere than asked (i3 leaves room for
+    // decorations the window does not have) is asked once more for the place.
+    if (window->checkPlace) {
+        window->checkPlace = false;
+        if (event->x != window->askedLeft || event->y != window->askedTop) {
+            const uint32_t place[] = {static_cast<uint32_t>(window->askedLeft),
+                                      static_cast<uint32_t>(window->askedTop)};
+            xcb_configure_window(display.conn, window->xid,
+                                 XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
+        }
     }
 }
 
@@ -271,6 +281,9 @@ BOOL X11SetWindowPos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, U
         values[count++] = static_cast<uint32_t>(window->left);
         values[count++] = static_cast<uint32_t>(window->top);
         SetSizeHints(*window);
+        window->askedLeft = window->left;
+        window->askedTop = window->top;
+        window->checkPlace = true;
     }
     if ((flags & SWP_SIZE) != 0) {
         mask |= XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
