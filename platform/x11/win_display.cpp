@@ -53,6 +53,7 @@ static void InternAtoms(xcb_connection_t* conn, X11Atoms& atoms) {
         {"_NET_WM_STATE_SKIP_TASKBAR", &atoms.netWmStateSkipTaskbar},
         {"_NET_WM_STATE_ABOVE", &atoms.netWmStateAbove},
         {"_NET_WM_STATE_STICKY", &atoms.netWmStateSticky},
+        {"_NET_WM_STATE_DEMANDS_ATTENTION", &atoms.netWmStateDemandsAttention},
         {"_NET_WM_DESKTOP", &atoms.netWmDesktop},
         {"_NET_WM_PID", &atoms.netWmPid},
         {"_NET_WM_ICON", &atoms.netWmIcon},

@@ -23,7 +23,8 @@ static constexpr int32_t kMaxSize = 32767;
 
 static constexpr uint32_t kWindowEvents =
     XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_KEY_PRESS |
-    XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_BUTTON_PRESS;
+    XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_BUTTON_PRESS |
+    XCB_EVENT_MASK_PROPERTY_CHANGE;
 
 static std::vector<StdWindow> windows;
 static HWND nextHandle = 0x10000;  // frames take even handles, their clients the next odd one
@@ -127,6 +128,17 @@ static void HandleButtonPress(const xcb_button_press_event_t* event) {
     xcb_set_input_focus(display.conn, XCB_INPUT_FOCUS_POINTER_ROOT, window->xid, event->time);
 }
 
+// The window manager changed one of the window's properties, or the root's.
+static void HandlePropertyNotify(const xcb_generic_event_t* event) {
+    const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+    const StdWindow* window = FindByXid(notify->window);
+    if (window == nullptr) {
+        HandleScreenAreaEvent(event);
+    } else if (notify->atom == display.atoms.netWmState) {
+        WithdrawAttention(window->xid);
+    }
+}
+
 // X protocol errors arrive as events of type 0 and are dropped.
 static void HandleEvent(const xcb_generic_event_t* event) {
     switch (event->response_type & 0x7F) {
@@ -150,6 +162,9 @@ static void HandleEvent(const xcb_generic_event_t* event) {
             break;
         case XCB_BUTTON_PRESS:
             HandleButtonPress(reinterpret_cast<const xcb_button_press_event_t*>(event));
+            break;
+        case XCB_PROPERTY_NOTIFY:
+            HandlePropertyNotify(event);
             break;
         case XCB_FOCUS_OUT:
             ForgetHeldKeys();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>  // for HOST_NAME_MAX
+#include <cstdlib>  // for free
 #include <cstring>
 #include <string>
 #include <vector>
@@ -78,6 +79,34 @@ void SetWindowProperties(xcb_window_t xid, const char* className, const char* ti
     SetOwner(xid);
     const std::vector<uint32_t> icons = MeterIcons();
     SetProperty(xid, atoms.netWmIcon, XCB_ATOM_CARDINAL, 32, icons.size(), icons.data());
+}
+
+void WithdrawAttention(xcb_window_t xid) {
+    const X11Atoms& atoms = display.atoms;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        display.conn,
+        xcb_get_property(display.conn, 0, xid, atoms.netWmState, XCB_ATOM_ATOM, 0, 32), nullptr);
+    bool demanding = false;
+    if (reply != nullptr && reply->format == 32) {
+        const auto* states = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        const int count = xcb_get_property_value_length(reply) / 4;
+        demanding = std::find(states, states + std::max(count, 0),
+                              atoms.netWmStateDemandsAttention) != states + std::max(count, 0);
+    }
+    free(reply);
+    if (!demanding) return;
+    constexpr uint32_t kRemove = 0, kFromApplication = 1;
+    xcb_client_message_event_t request{};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = xid;
+    request.type = atoms.netWmState;
+    request.data.data32[0] = kRemove;
+    request.data.data32[1] = atoms.netWmStateDemandsAttention;
+    request.data.data32[3] = kFromApplication;
+    xcb_send_event(display.conn, 0, display.screen->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&request));
 }
 
 // The user's place with north-west gravity, which no window manager moves a window without

@@ -24,6 +24,7 @@ struct X11Atoms {
     xcb_atom_t netWmStateSkipTaskbar = 0;
     xcb_atom_t netWmStateAbove = 0;
     xcb_atom_t netWmStateSticky = 0;
+    xcb_atom_t netWmStateDemandsAttention = 0;
     xcb_atom_t netWmDesktop = 0;
     xcb_atom_t netWmPid = 0;
     xcb_atom_t netWmIcon = 0;
