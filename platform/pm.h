@@ -43,6 +43,10 @@ constexpr UCHAR CHAR4FROMMP(MPARAM mp) { return static_cast<UCHAR>((mp >> 24) & 
 constexpr MPARAM MPFROM2SHORT(USHORT low, USHORT high) {
     return static_cast<MPARAM>(low) | (static_cast<MPARAM>(high) << 16);
 }
+// A signed value as a parameter, sign-extended to the parameter's width.
+constexpr MPARAM MPFROMLONG(LONG value) {
+    return static_cast<MPARAM>(static_cast<intptr_t>(value));
+}
 constexpr MPARAM MPFROMSH2CH(USHORT low, UCHAR byte3, UCHAR byte4) {
     return static_cast<MPARAM>(low) | (static_cast<MPARAM>(byte3) << 16) |
            (static_cast<MPARAM>(byte4) << 24);
@@ -82,6 +86,10 @@ constexpr ULONG WM_TIMER = 0x24;
 constexpr ULONG WM_CLOSE = 0x29;
 constexpr ULONG WM_QUIT = 0x2A;
 constexpr ULONG WM_ERASEBACKGROUND = 0x4F;
+// Posted to every client when the screen's system values change (monitors added,
+// removed or resized, panels taking or giving back room): mp1 is SV_CXSCREEN's new
+// value, mp2 SV_CYSCREEN's.
+constexpr ULONG WM_SYSVALUECHANGED = 0x42;
 constexpr ULONG WM_MOUSEMOVE = 0x70;
 constexpr ULONG WM_BUTTON1DOWN = 0x71;
 constexpr ULONG WM_BUTTON1UP = 0x72;
@@ -124,6 +132,9 @@ constexpr HWND HWND_TOP = 3;
 // System values.
 constexpr LONG SV_CXSCREEN = 20;
 constexpr LONG SV_CYSCREEN = 21;
+
+// WinQueryWindow relations.
+constexpr LONG QW_PARENT = 5;
 
 // Class styles.
 constexpr ULONG CS_SIZEREDRAW = 0x4;
@@ -191,6 +202,8 @@ HWND WinCreateStdWindow(HWND parent, ULONG frameStyle, ULONG* frameCreateFlags,
 BOOL WinSetWindowPos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, ULONG flags);
 BOOL WinDestroyWindow(HWND hwnd);
 BOOL WinQueryWindowRect(HWND hwnd, RECTL* rect);
+// QW_PARENT: a client's frame, HWND_DESKTOP for a frame; NULLHANDLE otherwise.
+HWND WinQueryWindow(HWND hwnd, LONG relation);
 
 // Messages.
 BOOL WinGetMsg(HAB hab, QMSG* qmsg, HWND filter, ULONG first, ULONG last);

@@ -11,6 +11,7 @@ int main(int /*argc*/, char** argv) {
         PrintUsage();
         std::exit(EXIT_BAD_COMMAND_LINE);
     }
+    askedGeometry = geometry;
     PlaceWindow(geometry, settings.xStyleOffsets, stderr);
     std::exit(RunMeter());
 }

@@ -8,6 +8,7 @@
 
 #include "busyhook.h"
 #include "meter.h"
+#include "placement.h"
 #include "settings.h"
 #include "startup.h"  // for hab
 
@@ -39,6 +40,17 @@ static MRESULT MoveMeter(HWND hwnd, bool up) {
     WinQueryWindowRect(hwnd, &client);
     const RECTL strip = RepaintStrip(client, step.oldValue, step.newValue);
     WinInvalidateRect(hwnd, &strip, FALSE);
+    return 0;
+}
+
+// The screen changed (a monitor came or went, a panel took room): the frame is placed again
+// by the offsets the command line gave, against the new screen, and the two placement lines
+// are written again.
+static MRESULT PlaceAgain(HWND hwnd) {
+    geometry = askedGeometry;
+    PlaceWindow(geometry, settings.xStyleOffsets, stderr);
+    WinSetWindowPos(WinQueryWindow(hwnd, QW_PARENT), HWND_TOP, geometry.xOffset, geometry.yOffset,
+                    geometry.width, geometry.height, SWP_SIZE | SWP_MOVE);
     return 0;
 }
 
@@ -126,6 +138,8 @@ MRESULT MeterWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             return 0;
         case WM_CHAR:
             return Key(hwnd, mp1, mp2);
+        case WM_SYSVALUECHANGED:
+            return PlaceAgain(hwnd);
         default:
             return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }

@@ -4,6 +4,8 @@
 #include "pm.h"
 #include "saturate.h"
 
+WindowGeometry askedGeometry;
+
 // An offset counted from the far edge, measured to the window's far side.
 // Formed in 64 bits and saturated to 32, so only values near the ends of the
 // range differ from plain 32-bit arithmetic, and none overflows.

@@ -28,6 +28,15 @@ BOOL WinQueryWindowRect(HWND hwnd, RECTL* rect) {
     return system != nullptr && rect != nullptr ? system->queryWindowRect(hwnd, rect) : FALSE;
 }
 
+HWND WinQueryWindow(HWND hwnd, LONG relation) {
+    const WindowSystem* system = ActiveWindowSystem();
+    if (system == nullptr || relation != QW_PARENT || !system->windowExists(hwnd)) {
+        return NULLHANDLE;
+    }
+    const HWND frame = system->frameOf(hwnd);
+    return frame != NULLHANDLE ? frame : HWND_DESKTOP;
+}
+
 HPS WinBeginPaint(HWND hwnd, HPS, RECTL* update) {
     const WindowSystem* system = ActiveWindowSystem();
     return system != nullptr ? system->beginPaint(hwnd, update) : 0;

@@ -31,6 +31,8 @@ struct WindowSystem {
     bool (*windowExists)(HWND hwnd);
     // The procedure of a client; nullptr for a frame or an unknown window.
     PFNWP (*clientProc)(HWND hwnd);
+    // The frame of a client; NULLHANDLE for a frame or an unknown window.
+    HWND (*frameOf)(HWND hwnd);
     // The next window waiting for WM_PAINT, as a message for it; false when none.
     bool (*takePaint)(HWND filter, QMSG* qmsg);
     // Forgets the client's update region (WM_PAINT's default).

@@ -368,6 +368,11 @@ PFNWP WaylandClientProc(HWND hwnd) {
     return window != nullptr && hwnd == window->client ? window->proc : nullptr;
 }
 
+HWND WaylandFrameOf(HWND hwnd) {
+    const LayerWindow* window = FindLayerWindow(hwnd);
+    return window != nullptr && hwnd == window->client ? window->frame : NULLHANDLE;
+}
+
 bool WaylandTakePaint(HWND filter, QMSG* qmsg) {
     for (const LayerWindow& window : windows) {
         const bool wanted =

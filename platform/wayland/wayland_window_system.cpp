@@ -16,6 +16,7 @@ const WindowSystem kWaylandWindowSystem = {
     WaylandReadEvents,
     WaylandWindowExists,
     WaylandClientProc,
+    WaylandFrameOf,
     WaylandTakePaint,
     WaylandValidate,
     WaylandCreateStdWindow,

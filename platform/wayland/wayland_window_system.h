@@ -18,6 +18,7 @@ void WaylandReadEvents();
 // wayland_window.cpp
 bool WaylandWindowExists(HWND hwnd);
 PFNWP WaylandClientProc(HWND hwnd);
+HWND WaylandFrameOf(HWND hwnd);
 bool WaylandTakePaint(HWND filter, QMSG* qmsg);
 void WaylandValidate(HWND client);
 HWND WaylandCreateStdWindow(ULONG flags, const char* className, const char* title, HWND* client);

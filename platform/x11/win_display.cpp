@@ -7,6 +7,7 @@
 #include "pm.h"
 #include "x11/x11_display.h"
 #include "x11/x11_keyboard.h"
+#include "x11/x11_screen_area.h"
 #include "x11/x11_window.h"
 #include "x11/x11_window_system.h"
 
@@ -50,6 +51,17 @@ static void InternAtoms(xcb_connection_t* conn, X11Atoms& atoms) {
         {"_NET_WM_USER_TIME", &atoms.netWmUserTime},
         {"_NET_WM_STATE", &atoms.netWmState},
         {"_NET_WM_STATE_SKIP_TASKBAR", &atoms.netWmStateSkipTaskbar},
+        {"_NET_WM_STATE_ABOVE", &atoms.netWmStateAbove},
+        {"_NET_WM_STATE_STICKY", &atoms.netWmStateSticky},
+        {"_NET_WM_STATE_DEMANDS_ATTENTION", &atoms.netWmStateDemandsAttention},
+        {"_NET_WM_DESKTOP", &atoms.netWmDesktop},
+        {"_NET_WM_PID", &atoms.netWmPid},
+        {"_NET_WM_ICON", &atoms.netWmIcon},
+        {"_NET_CLIENT_LIST", &atoms.netClientList},
+        {"_NET_CURRENT_DESKTOP", &atoms.netCurrentDesktop},
+        {"_NET_WORKAREA", &atoms.netWorkarea},
+        {"_NET_WM_STRUT", &atoms.netWmStrut},
+        {"_NET_WM_STRUT_PARTIAL", &atoms.netWmStrutPartial},
     };
     constexpr size_t count = sizeof wanted / sizeof wanted[0];
     xcb_intern_atom_cookie_t cookies[count];
@@ -128,12 +140,17 @@ bool X11Connect(const char** why) {
         return false;
     }
     display.conn = Connect(&display.screen);
-    if (display.conn == nullptr) *why = "no X server answers at DISPLAY";
-    return display.conn != nullptr;
+    if (display.conn == nullptr) {
+        *why = "no X server answers at DISPLAY";
+        return false;
+    }
+    InternAtoms(display.conn, display.atoms);
+    MeasureScreenAreaFirst();
+    return true;
 }
 
 bool X11Initialize() {
-    InternAtoms(display.conn, display.atoms);
+    WatchScreenArea();
     CreateContexts(display.conn, display.screen, display.gc);
     SetUpKeyboard(display.conn);
     display.hab = kAnchorBlock;
@@ -147,8 +164,8 @@ void X11Terminate() {
     display = X11Display{};
 }
 
+// The work area of the primary monitor (x11/screen_area.cpp).
 LONG X11ScreenValue(LONG index) {
     if (display.screen == nullptr) return 0;
-    return index == SV_CXSCREEN ? display.screen->width_in_pixels
-                                : display.screen->height_in_pixels;
+    return index == SV_CXSCREEN ? display.area.width : display.area.height;
 }

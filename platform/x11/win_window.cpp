@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>  // for free
-#include <cstring>
-#include <string>
 #include <vector>
 
 #include "core/message_queue.h"
@@ -13,7 +11,9 @@
 #include "pm.h"
 #include "x11/x11_display.h"
 #include "x11/x11_keyboard.h"
+#include "x11/x11_screen_area.h"
 #include "x11/x11_window.h"
+#include "x11/x11_window_properties.h"
 #include "x11/x11_window_system.h"
 
 // X keeps positions in 16 bits and sizes below 32768 keep position + size in range.
@@ -21,17 +21,10 @@ static constexpr int32_t kMinCoordinate = -32768;
 static constexpr int32_t kMaxCoordinate = 32767;
 static constexpr int32_t kMaxSize = 32767;
 
-// Property layouts the window manager reads (ICCCM WM_HINTS and WM_SIZE_HINTS,
-// the Motif hints).
-static constexpr uint32_t kInputHint = 1, kStateHint = 2, kNormalState = 1;
-static constexpr uint32_t kUSPosition = 1, kUSSize = 2, kPPosition = 4, kPSize = 8;
-static constexpr uint32_t kPWinGravity = 512, kStaticGravity = 10;
-static constexpr uint32_t kMotifDecorationsFlag = 2;
-constexpr size_t kSizeHintsLength = 18;
-
 static constexpr uint32_t kWindowEvents =
     XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_KEY_PRESS |
-    XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_FOCUS_CHANGE;
+    XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_BUTTON_PRESS |
+    XCB_EVENT_MASK_PROPERTY_CHANGE;
 
 static std::vector<StdWindow> windows;
 static HWND nextHandle = 0x10000;  // frames take even handles, their clients the next odd one
@@ -65,46 +58,6 @@ static void FitAxis(int64_t start, int64_t size, int32_t* fittedStart, int32_t* 
     *fittedSize = Clamp(size, 0, kMaxSize);
 }
 
-static void SetProperty(xcb_window_t xid, xcb_atom_t property, xcb_atom_t type, uint8_t format,
-                        size_t count, const void* data) {
-    xcb_change_property(display.conn, XCB_PROP_MODE_REPLACE, xid, property, type, format,
-                        static_cast<uint32_t>(count), data);
-}
-
-// Name, class, close protocol and hints: no decorations, the user's position,
-// input by click but no focus on mapping, and the task list only when asked.
-static void SetWindowProperties(xcb_window_t xid, const char* className, const char* title,
-                                bool taskList) {
-    const X11Atoms& atoms = display.atoms;
-    const size_t titleLength = std::strlen(title);
-    SetProperty(xid, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, titleLength, title);
-    SetProperty(xid, atoms.netWmName, atoms.utf8String, 8, titleLength, title);
-    std::string wmClass = std::string(className) + '\0' + className + '\0';
-    SetProperty(xid, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, wmClass.size(), wmClass.data());
-    SetProperty(xid, atoms.wmProtocols, XCB_ATOM_ATOM, 32, 1, &atoms.wmDeleteWindow);
-    const uint32_t wmHints[9] = {kInputHint | kStateHint, 1, kNormalState};
-    SetProperty(xid, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, wmHints);
-    const uint32_t motifHints[5] = {kMotifDecorationsFlag, 0, 0, 0, 0};
-    SetProperty(xid, atoms.motifWmHints, atoms.motifWmHints, 32, 5, motifHints);
-    const uint32_t userTime = 0;  // "never had user input": do not focus on mapping
-    SetProperty(xid, atoms.netWmUserTime, XCB_ATOM_CARDINAL, 32, 1, &userTime);
-    if (!taskList) {
-        SetProperty(xid, atoms.netWmState, XCB_ATOM_ATOM, 32, 1, &atoms.netWmStateSkipTaskbar);
-    }
-}
-
-static void SetSizeHints(const StdWindow& window) {
-    uint32_t hints[kSizeHintsLength] = {};
-    hints[0] = kUSPosition | kUSSize | kPPosition | kPSize | kPWinGravity;
-    hints[1] = static_cast<uint32_t>(window.left);
-    hints[2] = static_cast<uint32_t>(window.top);
-    hints[3] = static_cast<uint32_t>(window.width);
-    hints[4] = static_cast<uint32_t>(window.height);
-    hints[17] = kStaticGravity;  // the window stays where asked, whatever the frame adds
-    SetProperty(window.xid, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, kSizeHintsLength,
-                hints);
-}
-
 static void HandleExpose(const xcb_expose_event_t* event) {
     StdWindow* window = FindByXid(event->window);
     if (window == nullptr) return;
@@ -125,9 +78,19 @@ static void HandleConfigure(const xcb_configure_notify_event_t* event) {
     if (event->width != std::max(window->width, 1)) window->width = event->width;
     if (event->height != std::max(window->height, 1)) window->height = event->height;
     // Only the window manager's synthetic notices carry root coordinates.
-    if ((event->response_type & 0x80) != 0) {
-        window->left = event->x;
-        window->top = event->y;
+    if ((event->response_type & 0x80) == 0) return;
+    window->left = event->x;
+    window->top = event->y;
+    // A window manager that put the window elsewhere than asked (i3 leaves room for
+    // decorations the window does not have) is asked once more for the place.
+    if (window->checkPlace) {
+        window->checkPlace = false;
+        if (event->x != window->askedLeft || event->y != window->askedTop) {
+            const uint32_t place[] = {static_cast<uint32_t>(window->askedLeft),
+                                      static_cast<uint32_t>(window->askedTop)};
+            xcb_configure_window(display.conn, window->xid,
+                                 XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
+        }
     }
 }
 
@@ -157,6 +120,25 @@ static void HandleKey(const xcb_key_press_event_t* event, bool press) {
     PostToQueue(window->client, WM_CHAR, mp1, mp2);
 }
 
+// A window that no window manager focuses takes the keyboard when the user clicks it, so
+// that its keys work.
+static void HandleButtonPress(const xcb_button_press_event_t* event) {
+    const StdWindow* window = FindByXid(event->event);
+    if (window == nullptr) return;
+    xcb_set_input_focus(display.conn, XCB_INPUT_FOCUS_POINTER_ROOT, window->xid, event->time);
+}
+
+// The window manager changed one of the window's properties, or the root's.
+static void HandlePropertyNotify(const xcb_generic_event_t* event) {
+    const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+    const StdWindow* window = FindByXid(notify->window);
+    if (window == nullptr) {
+        HandleScreenAreaEvent(event);
+    } else if (notify->atom == display.atoms.netWmState) {
+        WithdrawAttention(window->xid);
+    }
+}
+
 // X protocol errors arrive as events of type 0 and are dropped.
 static void HandleEvent(const xcb_generic_event_t* event) {
     switch (event->response_type & 0x7F) {
@@ -178,11 +160,17 @@ static void HandleEvent(const xcb_generic_event_t* event) {
         case XCB_KEY_RELEASE:
             HandleKey(reinterpret_cast<const xcb_key_press_event_t*>(event), false);
             break;
+        case XCB_BUTTON_PRESS:
+            HandleButtonPress(reinterpret_cast<const xcb_button_press_event_t*>(event));
+            break;
+        case XCB_PROPERTY_NOTIFY:
+            HandlePropertyNotify(event);
+            break;
         case XCB_FOCUS_OUT:
             ForgetHeldKeys();
             break;
         default:
-            HandleKeyboardEvent(event);
+            if (!HandleScreenAreaEvent(event)) HandleKeyboardEvent(event);
             break;
     }
 }
@@ -228,6 +216,12 @@ void ReadWindowEvents() {
     while (xcb_generic_event_t* event = xcb_poll_for_event(display.conn)) {
         HandleEvent(event);
         free(event);
+    }
+}
+
+void PostToEveryClient(ULONG msg, MPARAM mp1, MPARAM mp2) {
+    for (const StdWindow& window : windows) {
+        if (window.client != NULLHANDLE) PostToQueue(window.client, msg, mp1, mp2);
     }
 }
 
@@ -281,9 +275,11 @@ BOOL X11SetWindowPos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, U
     int64_t left = window->left;
     int64_t top = window->top;
     if ((flags & SWP_MOVE) != 0) {
-        // The platform's y is the bottom edge counted upwards from the screen's bottom.
-        left = x;
-        top = int64_t{display.screen->height_in_pixels} - y - height;
+        // The platform's x and y are the bottom left corner counted from the bottom left of
+        // the screen that placement measures, y upwards.
+        const RootBox& area = display.area;
+        left = int64_t{area.x} + x;
+        top = int64_t{area.y} + area.height - y - height;
     } else if (sizing) {
         // A new height keeps the bottom edge where it was.
         top = int64_t{window->top} + window->height - height;
@@ -300,6 +296,9 @@ BOOL X11SetWindowPos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, U
         values[count++] = static_cast<uint32_t>(window->left);
         values[count++] = static_cast<uint32_t>(window->top);
         SetSizeHints(*window);
+        window->askedLeft = window->left;
+        window->askedTop = window->top;
+        window->checkPlace = true;
     }
     if ((flags & SWP_SIZE) != 0) {
         mask |= XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;

@@ -7,11 +7,12 @@
 
 #include "core/window_system.h"
 #include "pm.h"
+#include "x11/work_area.h"
 
 // The colours a presentation space can fill with, in the order of their slots.
 enum ColourSlot : int { kSlotBackground, kSlotRed, kSlotGreen, kSlotYellow, kSlotBorder, kSlots };
 
-// Atoms the windows use, interned once at WinInitialize.
+// Atoms the windows and the screen's measure use, interned once at connecting.
 struct X11Atoms {
     xcb_atom_t wmProtocols = 0;
     xcb_atom_t wmDeleteWindow = 0;
@@ -21,6 +22,17 @@ struct X11Atoms {
     xcb_atom_t netWmUserTime = 0;
     xcb_atom_t netWmState = 0;
     xcb_atom_t netWmStateSkipTaskbar = 0;
+    xcb_atom_t netWmStateAbove = 0;
+    xcb_atom_t netWmStateSticky = 0;
+    xcb_atom_t netWmStateDemandsAttention = 0;
+    xcb_atom_t netWmDesktop = 0;
+    xcb_atom_t netWmPid = 0;
+    xcb_atom_t netWmIcon = 0;
+    xcb_atom_t netClientList = 0;
+    xcb_atom_t netCurrentDesktop = 0;
+    xcb_atom_t netWorkarea = 0;
+    xcb_atom_t netWmStrut = 0;
+    xcb_atom_t netWmStrutPartial = 0;
 };
 
 // The anchor block: one connection for the process's one window-system thread.
@@ -29,6 +41,8 @@ struct X11Display {
     xcb_screen_t* screen = nullptr;  // the default screen, owned by the connection
     HAB hab = NULLHANDLE;            // nonzero between WinInitialize and WinTerminate
     X11Atoms atoms;
+    RootBox area;                    // the screen that placement measures, in root coordinates
+    uint8_t randrFirstEvent = 0;     // RandR's first event number; 0 without RandR 1.5
     xcb_gcontext_t gc[kSlots] = {};  // one solid-fill graphics context per colour
 };
 

@@ -22,6 +22,9 @@ struct StdWindow {
     int32_t left = 0;  // the frame's outer top-left corner in X root coordinates
     int32_t top = 0;
     bool shown = false;
+    int32_t askedLeft = 0;  // where the last placing asked the top-left corner to go
+    int32_t askedTop = 0;
+    bool checkPlace = false;  // the window manager's next notice of the place is to be checked
     bool destroyedByServer = false;  // another client destroyed the X window
     Region exposed;                  // exposures gathered until the last of a series
     Region update;                   // the client's part still to be painted
@@ -49,6 +52,9 @@ int32_t ClientHeight(const StdWindow& window);
 void ReadWindowEvents();
 
 void DestroyAllWindows();
+
+// Posts the message to the client of every window.
+void PostToEveryClient(ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // Painting (win_paint.cpp). Boxes are in the client's X coordinates.
 // Adds box to the client's update region, sending WM_PAINT at once for a

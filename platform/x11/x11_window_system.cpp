@@ -20,6 +20,11 @@ static PFNWP ClientProc(HWND hwnd) {
     return window != nullptr && hwnd == window->client ? window->proc : nullptr;
 }
 
+static HWND FrameOf(HWND hwnd) {
+    const StdWindow* window = FindWindow(hwnd);
+    return window != nullptr && hwnd == window->client ? window->frame : NULLHANDLE;
+}
+
 const WindowSystem kX11WindowSystem = {
     X11Connect,
     X11Initialize,
@@ -31,6 +36,7 @@ const WindowSystem kX11WindowSystem = {
     ReadWindowEvents,
     WindowExists,
     ClientProc,
+    FrameOf,
     TakePaint,
     ValidateClient,
     X11CreateStdWindow,

@@ -147,6 +147,13 @@ BOOL WinQueryWindowRect(HWND hwnd, RECTL* rect) {
     return TRUE;
 }
 
+// The fake's clients are odd handles whose frame is the handle before.
+HWND WinQueryWindow(HWND hwnd, LONG relation) {
+    Record("WinQueryWindow(0x%" PRIxPTR ", %d)", hwnd, relation);
+    if (relation != QW_PARENT) return NULLHANDLE;
+    return (hwnd & 1) != 0 ? hwnd - 1 : HWND_DESKTOP;
+}
+
 BOOL WinGetMsg(HAB hab, QMSG* qmsg, HWND filter, ULONG first, ULONG last) {
     Record("WinGetMsg(0x%" PRIxPTR ", 0x%" PRIxPTR ", %u, %u)", hab, filter, first, last);
     if (fake::posted.empty()) {

@@ -9,6 +9,7 @@
 #include "busyhook.h"
 #include "fake_pm.h"
 #include "meter.h"
+#include "placement.h"
 #include "settings.h"
 #include "startup.h"
 
@@ -434,3 +435,45 @@ TEST_F(MeterWindow, FailedFillsSoundTonesOnAHorizontalMeter) {
 }
 
 }  // namespace
+
+// A changed screen places the frame again from the offsets the command line gave, not from the
+// place they gave on the old screen, and writes both placement lines again.
+TEST_F(MeterWindow, ChangedScreenPlacesTheFrameAgainByTheSameOffsets) {
+    const struct {
+        const char* name;
+        bool xStyleOffsets;
+        WindowGeometry asked;
+        std::string lines;
+        std::string setWindowPos;
+    } cases[] = {
+        {"default, bottom right",
+         false,
+         {10, 234, 0, true, 0, false},
+         "Window size is 1280 x 1000\nWindow to be created at: 1270, 0, of size 10 x 234\n",
+         "WinSetWindowPos(0x300, 0x3, 1270, 0, 10, 234, 0x3)"},
+        {"minus offsets from the top right",
+         false,
+         {100, 50, 10, true, 20, true},
+         "Window size is 1280 x 1000\nWindow to be created at: 1170, 930, of size 100 x 50\n",
+         "WinSetWindowPos(0x300, 0x3, 1170, 930, 100, 50, 0x3)"},
+        {"x style, plus offsets from the top left",
+         true,
+         {100, 50, 10, false, 20, false},
+         "Window size is 1280 x 1000\nWindow to be created at: 10, 930, of size 100 x 50\n",
+         "WinSetWindowPos(0x300, 0x3, 10, 930, 100, 50, 0x3)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartFresh();
+        settings.xStyleOffsets = c.xStyleOffsets;
+        askedGeometry = c.asked;
+        // The place on the old screen, which must not be taken as offsets again.
+        geometry = WindowGeometry{c.asked.width, c.asked.height, 914, false, 698, false};
+        fake::results.screenWidth = 1280;
+        fake::results.screenHeight = 1000;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Send(WM_SYSVALUECHANGED, 1280, 1000), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.lines);
+        EXPECT_EQ(fake::CallsStartingWith("WinSetWindowPos"), Calls{c.setWindowPos});
+    }
+}

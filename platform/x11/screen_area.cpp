@@ -1,0 +1,192 @@
+// The screen that placement measures on X11. On a desktop with several monitors it is the
+// primary monitor (the first one RandR lists when none is primary), so offsets count from a
+// real monitor's edges and a default meter never lands in the dead area between uneven
+// monitors; and it is that monitor less the room panels reserve, so a bottom panel does not
+// cover the meter.
+#include <xcb/randr.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>  // for free
+#include <limits>
+#include <vector>
+
+#include "pm.h"
+#include "x11/x11_display.h"
+#include "x11/x11_screen_area.h"
+#include "x11/x11_window.h"
+
+constexpr int kStrutPartialLength = 12;
+constexpr int kStrutLength = 4;
+
+static int32_t ToLong(int64_t value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+// The CARDINAL values of a property, at most `most`; empty when it is unset or of another kind.
+static std::vector<uint32_t> CardinalsOf(xcb_get_property_reply_t* reply) {
+    std::vector<uint32_t> values;
+    if (reply != nullptr && reply->format == 32 &&
+        (reply->type == XCB_ATOM_CARDINAL || reply->type == XCB_ATOM_WINDOW)) {
+        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        const int count = xcb_get_property_value_length(reply) / 4;
+        values.assign(data, data + std::max(count, 0));
+    }
+    free(reply);
+    return values;
+}
+
+static xcb_get_property_cookie_t AskProperty(xcb_window_t window, xcb_atom_t property,
+                                             uint32_t length) {
+    return xcb_get_property(display.conn, 0, window, property, XCB_ATOM_ANY, 0, length);
+}
+
+static std::vector<uint32_t> RootProperty(xcb_atom_t property, uint32_t length) {
+    return CardinalsOf(xcb_get_property_reply(
+        display.conn, AskProperty(display.screen->root, property, length), nullptr));
+}
+
+// The root window's size now: the connection's setup keeps the size it had at connecting.
+static void RootSize(int32_t* width, int32_t* height) {
+    *width = display.screen->width_in_pixels;
+    *height = display.screen->height_in_pixels;
+    xcb_get_geometry_reply_t* reply = xcb_get_geometry_reply(
+        display.conn, xcb_get_geometry(display.conn, display.screen->root), nullptr);
+    if (reply != nullptr) {
+        *width = reply->width;
+        *height = reply->height;
+    }
+    free(reply);
+}
+
+// The primary monitor, else the first; the whole root window when RandR lists none.
+static RootBox PrimaryMonitor(int32_t rootWidth, int32_t rootHeight) {
+    RootBox monitor{0, 0, rootWidth, rootHeight};
+    if (display.randrFirstEvent == 0) return monitor;
+    xcb_randr_get_monitors_reply_t* reply = xcb_randr_get_monitors_reply(
+        display.conn, xcb_randr_get_monitors(display.conn, display.screen->root, 1), nullptr);
+    if (reply == nullptr) return monitor;
+    bool found = false;
+    for (xcb_randr_monitor_info_iterator_t it = xcb_randr_get_monitors_monitors_iterator(reply);
+         it.rem > 0; xcb_randr_monitor_info_next(&it)) {
+        const xcb_randr_monitor_info_t& info = *it.data;
+        if (info.width == 0 || info.height == 0) continue;
+        if (!found || info.primary != 0) {
+            monitor = RootBox{info.x, info.y, info.width, info.height};
+            found = true;
+            if (info.primary != 0) break;
+        }
+    }
+    free(reply);
+    return monitor;
+}
+
+// The struts of every window the window manager lists, asked for all at once.
+static std::vector<Strut> PanelStruts() {
+    const std::vector<uint32_t> clients =
+        RootProperty(display.atoms.netClientList, std::numeric_limits<uint16_t>::max());
+    std::vector<xcb_get_property_cookie_t> partial, plain;
+    for (const uint32_t client : clients) {
+        partial.push_back(
+            AskProperty(client, display.atoms.netWmStrutPartial, kStrutPartialLength));
+        plain.push_back(AskProperty(client, display.atoms.netWmStrut, kStrutLength));
+    }
+    std::vector<Strut> struts;
+    for (size_t i = 0; i < clients.size(); ++i) {
+        std::vector<uint32_t> v =
+            CardinalsOf(xcb_get_property_reply(display.conn, partial[i], nullptr));
+        const std::vector<uint32_t> old =
+            CardinalsOf(xcb_get_property_reply(display.conn, plain[i], nullptr));
+        if (v.size() < kStrutPartialLength && old.size() >= kStrutLength) {
+            // The older form covers each edge whole.
+            constexpr uint32_t kAll = std::numeric_limits<uint32_t>::max() - 1;
+            v = {old[0], old[1], old[2], old[3], 0, kAll, 0, kAll, 0, kAll, 0, kAll};
+        }
+        if (v.size() < kStrutPartialLength) continue;
+        if (v[0] == 0 && v[1] == 0 && v[2] == 0 && v[3] == 0) continue;
+        struts.push_back(
+            Strut{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11]});
+    }
+    return struts;
+}
+
+// The window manager's work area on the current desktop; false when it publishes none.
+static bool ManagerWorkArea(RootBox* area) {
+    const std::vector<uint32_t> current = RootProperty(display.atoms.netCurrentDesktop, 1);
+    const std::vector<uint32_t> areas =
+        RootProperty(display.atoms.netWorkarea, std::numeric_limits<uint16_t>::max());
+    const size_t desktop = current.empty() ? 0 : current[0];
+    if (desktop >= areas.size() / 4) return false;
+    const uint32_t* a = areas.data() + desktop * 4;
+    *area = RootBox{ToLong(a[0]), ToLong(a[1]), ToLong(a[2]), ToLong(a[3])};
+    return area->width > 0 && area->height > 0;
+}
+
+static RootBox MeasureScreenArea() {
+    int32_t rootWidth = 0, rootHeight = 0;
+    RootSize(&rootWidth, &rootHeight);
+    const RootBox monitor = PrimaryMonitor(rootWidth, rootHeight);
+    const std::vector<Strut> struts = PanelStruts();
+    RootBox managerArea;
+    const bool haveManagerArea = ManagerWorkArea(&managerArea);
+    return WorkArea(monitor, rootWidth, rootHeight, struts,
+                    haveManagerArea ? &managerArea : nullptr);
+}
+
+void MeasureScreenAreaFirst() {
+    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(display.conn, &xcb_randr_id);
+    if (randr != nullptr && randr->present != 0) {
+        // Monitors came with RandR 1.5; an older server is measured as one screen.
+        xcb_randr_query_version_reply_t* version = xcb_randr_query_version_reply(
+            display.conn, xcb_randr_query_version(display.conn, 1, 5), nullptr);
+        if (version != nullptr && (version->major_version > 1 ||
+                                   (version->major_version == 1 && version->minor_version >= 5))) {
+            display.randrFirstEvent = randr->first_event;
+        }
+        free(version);
+    }
+    display.area = MeasureScreenArea();
+}
+
+void WatchScreenArea() {
+    const uint32_t rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(display.conn, display.screen->root, XCB_CW_EVENT_MASK,
+                                 &rootEvents);
+    if (display.randrFirstEvent != 0) {
+        xcb_randr_select_input(display.conn, display.screen->root,
+                               XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE |
+                                   XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
+                                   XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
+    }
+}
+
+static bool IsRandrEvent(uint8_t type) {
+    return display.randrFirstEvent != 0 &&
+           (type == display.randrFirstEvent + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
+            type == display.randrFirstEvent + XCB_RANDR_NOTIFY);
+}
+
+bool HandleScreenAreaEvent(const xcb_generic_event_t* event) {
+    const uint8_t type = event->response_type & 0x7F;
+    if (type == XCB_PROPERTY_NOTIFY) {
+        // Only the root's properties are watched; of those, the work area and the desktop
+        // it belongs to.
+        const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (notify->atom != display.atoms.netWorkarea &&
+            notify->atom != display.atoms.netCurrentDesktop) {
+            return true;
+        }
+    } else if (!IsRandrEvent(type)) {
+        return false;
+    }
+    const RootBox area = MeasureScreenArea();
+    const RootBox old = display.area;
+    if (area.x == old.x && area.y == old.y && area.width == old.width &&
+        area.height == old.height) {
+        return true;
+    }
+    display.area = area;
+    PostToEveryClient(WM_SYSVALUECHANGED, MPFROMLONG(area.width), MPFROMLONG(area.height));
+    return true;
+}

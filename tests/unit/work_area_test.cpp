@@ -1,0 +1,151 @@
+// Tests of the part of a monitor left to windows once panels have reserved their room.
+#include "x11/work_area.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <vector>
+
+namespace {
+
+// Two uneven monitors side by side with a dead area below the smaller one, on a 3840x1440 root.
+constexpr RootBox kLarge{0, 0, 2560, 1440};
+constexpr RootBox kSmall{2560, 0, 1280, 1024};
+constexpr int32_t kRootWidth = 3840;
+constexpr int32_t kRootHeight = 1440;
+
+Strut BottomPanel(uint32_t depth, uint32_t firstX, uint32_t lastX) {
+    Strut strut;
+    strut.bottom = depth;
+    strut.bottomStartX = firstX;
+    strut.bottomEndX = lastX;
+    return strut;
+}
+
+Strut LeftPanel(uint32_t depth, uint32_t firstY, uint32_t lastY) {
+    Strut strut;
+    strut.left = depth;
+    strut.leftStartY = firstY;
+    strut.leftEndY = lastY;
+    return strut;
+}
+
+Strut TopPanel(uint32_t depth, uint32_t firstX, uint32_t lastX) {
+    Strut strut;
+    strut.top = depth;
+    strut.topStartX = firstX;
+    strut.topEndX = lastX;
+    return strut;
+}
+
+Strut RightPanel(uint32_t depth, uint32_t firstY, uint32_t lastY) {
+    Strut strut;
+    strut.right = depth;
+    strut.rightStartY = firstY;
+    strut.rightEndY = lastY;
+    return strut;
+}
+
+struct AreaCase {
+    const char* name;
+    RootBox monitor;
+    std::vector<Strut> struts;
+    bool hasWorkArea;
+    RootBox workArea;
+    RootBox expected;
+};
+
+void PrintTo(const AreaCase& c, std::ostream* os) { *os << c.name; }
+
+class WorkAreaTest : public ::testing::TestWithParam<AreaCase> {};
+
+TEST_P(WorkAreaTest, LeavesWhatThePanelsDoNotReserve) {
+    const AreaCase& c = GetParam();
+    const RootBox got = WorkArea(c.monitor, kRootWidth, kRootHeight, c.struts,
+                                 c.hasWorkArea ? &c.workArea : nullptr);
+    EXPECT_EQ(got.x, c.expected.x);
+    EXPECT_EQ(got.y, c.expected.y);
+    EXPECT_EQ(got.width, c.expected.width);
+    EXPECT_EQ(got.height, c.expected.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Panels, WorkAreaTest,
+    ::testing::Values(
+        AreaCase{"nothing reserved", kLarge, {}, false, {}, kLarge},
+        AreaCase{"bottom panel on the large monitor",
+                 kLarge,
+                 {BottomPanel(30, 0, 2559)},
+                 false,
+                 {},
+                 {0, 0, 2560, 1410}},
+        // The small monitor ends 416 rows above the root's bottom: its panel's strut is
+        // counted from the root's bottom edge and leaves the large monitor alone.
+        AreaCase{"bottom panel on the small monitor, seen from the large one",
+                 kLarge,
+                 {BottomPanel(416 + 30, 2560, 3839)},
+                 false,
+                 {},
+                 kLarge},
+        AreaCase{"bottom panel on the small monitor",
+                 kSmall,
+                 {BottomPanel(416 + 30, 2560, 3839)},
+                 false,
+                 {},
+                 {2560, 0, 1280, 994}},
+        // A left panel on the small monitor reaches in from the root's left edge across the
+        // whole large monitor: its inner edge is not inside the large one.
+        AreaCase{"left panel on the small monitor, seen from the large one",
+                 kLarge,
+                 {LeftPanel(2560 + 40, 0, 1023)},
+                 false,
+                 {},
+                 kLarge},
+        AreaCase{"panels on all four sides",
+                 kLarge,
+                 {BottomPanel(30, 0, 2559), LeftPanel(40, 0, 1439), TopPanel(20, 0, 2559),
+                  RightPanel(1280 + 50, 0, 1439)},
+                 false,
+                 {},
+                 {40, 20, 2560 - 40 - 50, 1440 - 20 - 30}},
+        AreaCase{"the deeper of two bottom panels wins, in either order",
+                 kLarge,
+                 {BottomPanel(60, 0, 1000), BottomPanel(30, 0, 2559)},
+                 false,
+                 {},
+                 {0, 0, 2560, 1380}},
+        AreaCase{"a panel covering columns beside the monitor only",
+                 kSmall,
+                 {BottomPanel(30, 0, 2559)},
+                 false,
+                 {},
+                 kSmall},
+        AreaCase{"struts that would leave nothing leave the whole monitor",
+                 kSmall,
+                 {TopPanel(1000, 2560, 3839), BottomPanel(1440 - 10, 2560, 3839)},
+                 false,
+                 {},
+                 kSmall},
+        // Window managers with their own toolbar publish only the work area.
+        AreaCase{
+            "work area without struts", kLarge, {}, true, {0, 0, 3840, 1414}, {0, 0, 2560, 1414}},
+        AreaCase{"struts take precedence over the work area",
+                 kLarge,
+                 {BottomPanel(30, 0, 2559)},
+                 true,
+                 {0, 0, 3840, 1000},
+                 {0, 0, 2560, 1410}},
+        AreaCase{"a work area beside the monitor leaves the monitor",
+                 kSmall,
+                 {},
+                 true,
+                 {0, 0, 2560, 1440},
+                 kSmall},
+        AreaCase{"monitor at negative coordinates",
+                 {-1280, -200, 1280, 1024},
+                 {},
+                 true,
+                 {-1280, 0, 5120, 1440},
+                 {-1280, 0, 1280, 824}}));
+
+}  // namespace
