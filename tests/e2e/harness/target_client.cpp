@@ -1,11 +1,13 @@
 // Another X client for end-to-end tests to type into: maps a window of one colour, takes the
 // input focus (and, with --grab, a keyboard grab) and prints "ready"; with --echo it prints a
-// line for each key and button event it gets.
+// line for each key and button event it gets. It ends when a window manager asks it to close
+// the window (WM_DELETE_WINDOW), as applications do.
 //
 // Usage: e2e_target_client [--grab] [--echo] [--colour RRGGBB] [--geometry WxH+X+Y]
 #include <poll.h>    // for poll
 #include <stdio.h>   // for printf, fflush
 #include <stdlib.h>  // for free
+#include <string.h>  // for strlen
 #include <xcb/xcb.h>
 
 #include <bit>  // for std::countr_zero
@@ -101,6 +103,23 @@ static uint32_t PixelFor(const xcb_screen_t* screen, uint32_t rgb) {
     return screen->black_pixel;
 }
 
+static xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
+    xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    free(reply);
+    return atom;
+}
+
+// Whether the event is a window manager's request to close the window.
+static bool IsCloseRequest(const xcb_generic_event_t* event, xcb_atom_t protocols,
+                           xcb_atom_t deleteWindow) {
+    if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE) return false;
+    const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
+    return message->type == protocols && message->format == 32 &&
+           message->data.data32[0] == deleteWindow;
+}
+
 static bool HasFocus(xcb_connection_t* c, xcb_window_t window) {
     xcb_get_input_focus_reply_t* reply =
         xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
@@ -175,6 +194,10 @@ int main(int argc, char** argv) {
                         sizeof kWmClass, kWmClass);
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 6,
                         "target");
+    const xcb_atom_t protocols = Atom(c, "WM_PROTOCOLS");
+    const xcb_atom_t deleteWindow = Atom(c, "WM_DELETE_WINDOW");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, protocols, XCB_ATOM_ATOM, 32, 1,
+                        &deleteWindow);
     xcb_map_window(c, window);
     xcb_flush(c);
 
@@ -183,6 +206,10 @@ int main(int argc, char** argv) {
     bool ready = false;
     while (!xcb_connection_has_error(c)) {
         xcb_generic_event_t* event = xcb_poll_for_event(c);
+        if (event != nullptr && IsCloseRequest(event, protocols, deleteWindow)) {
+            free(event);
+            break;
+        }
         if (event == nullptr) {
             pollfd pfd = {xcb_get_file_descriptor(c), POLLIN, 0};
             poll(&pfd, 1, ready ? -1 : kFocusRetryMs);
