@@ -1,7 +1,7 @@
 // busybar on a screen of several RandR monitors: it measures the primary monitor (the first
-// where none is), lands on it whatever dead area the screen has, and moves when the monitors
-// change while it runs. Xvfb's one output makes a monitor of its own: naming that output in the
-// first --setmonitor replaces it (it cannot be deleted).
+// where none is), lands on it whatever dead area the screen has, and moves when the monitors or
+// the screen change while it runs. Xvfb's one output makes a monitor of its own: naming that output
+// in the first --setmonitor replaces it (it cannot be deleted).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -102,28 +102,36 @@ INSTANTIATE_TEST_SUITE_P(
                                   AtBottomRight(kRightRect, 100, 50, 10, 20)}),
     [](const ::testing::TestParamInfo<MonitorCase>& param) { return param.param.name; });
 
-// A monitor change while busybar runs reaches it as a ConfigureNotify on the root window (RandR
-// sends no screen change notification for monitors): it writes both lines again and moves.
-TEST_F(MonitorTest, PlacesItselfAgainWhenTheMonitorsChange) {
-    ASSERT_TRUE(SetLayout({kLeft}));
+// A change of the monitors while busybar runs: it writes both lines again and moves to the
+// bottom right corner of the monitor it measures now.
+struct MonitorChange {
+    const char* what;
+    Layout xrandr;
+    Rect measured;
+};
+
+struct RuntimeCase {
+    const char* name;
+    Layout start;
+    Rect measured;
+    std::vector<MonitorChange> changes;
+};
+
+static void PrintTo(const RuntimeCase& runtime, std::ostream* out) { *out << runtime.name; }
+
+class MonitorChangeTest : public MonitorTest, public ::testing::WithParamInterface<RuntimeCase> {};
+
+TEST_P(MonitorChangeTest, PlacesItselfAgainWhenTheMonitorsChange) {
+    const RuntimeCase& c = GetParam();
+    ASSERT_TRUE(SetLayout(c.start));
     BusybarSession bar;
     ASSERT_TRUE(StartBusybar(&bar, {}));
-    EXPECT_EQ(bar.sizeLine, SizeLine(kLeftRect));
-    const Rect onLeft = AtBottomRight(kLeftRect, 10, 234, 0, 0);
-    EXPECT_EQ(WaitForPlace(bar.window, onLeft, kMoveTimeout), onLeft);
-
-    struct Change {
-        const char* what;
-        std::vector<std::string> xrandr;
-        Rect measured;
-    };
-    const Change changes[] = {
-        {"a primary monitor is added", kPrimaryRight, kRightRect},
-        {"the primary monitor is removed", {"--delmonitor", "right"}, kLeftRect},
-    };
-    for (const Change& change : changes) {
+    EXPECT_EQ(bar.sizeLine, SizeLine(c.measured));
+    const Rect before = AtBottomRight(c.measured, 10, 234, 0, 0);
+    EXPECT_EQ(WaitForPlace(bar.window, before, kMoveTimeout), before);
+    for (const MonitorChange& change : c.changes) {
         SCOPED_TRACE(change.what);
-        ASSERT_TRUE(SetLayout({change.xrandr}));
+        ASSERT_TRUE(SetLayout(change.xrandr));
         std::string line;
         const bool written =
             WaitForLine(bar.process, Stream::kErr, SizeLine(change.measured), kMoveTimeout) &&
@@ -140,3 +148,25 @@ TEST_F(MonitorTest, PlacesItselfAgainWhenTheMonitorsChange) {
         EXPECT_EQ(WaitForPlace(bar.window, expected, kMoveTimeout), expected);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Busybar, MonitorChangeTest,
+    ::testing::Values(
+        // Monitors set and deleted reach clients only as a ConfigureNotify on the root window:
+        // RandR sends no screen change notification for them.
+        RuntimeCase{"MonitorsSetAndDeleted",
+                    {kLeft},
+                    kLeftRect,
+                    {{"a primary monitor is added", {kPrimaryRight}, kRightRect},
+                     {"the primary monitor is deleted", {{"--delmonitor", "right"}}, kLeftRect}}},
+        // A new mode on Xvfb's output makes the screen smaller, as undocking a laptop does:
+        // a RandR screen change.
+        RuntimeCase{"ScreenShrinks",
+                    {},
+                    Rect{0, 0, 3840, 1440},
+                    {{"the output's mode becomes 1920x1080",
+                      {{"--newmode", "small", "0", "1920", "0", "0", "0", "1080", "0", "0", "0"},
+                       {"--addmode", "screen", "small"},
+                       {"--output", "screen", "--mode", "small", "--fb", "1920x1080"}},
+                      Rect{0, 0, 1920, 1080}}}}),
+    [](const ::testing::TestParamInfo<RuntimeCase>& param) { return param.param.name; });
