@@ -5,6 +5,8 @@
 #include <signal.h>  // for SIGTERM
 #include <unistd.h>  // for gethostname
 
+#include <algorithm>  // for std::replace
+#include <cstdio>     // for snprintf
 #include <string>
 #include <thread>  // for std::this_thread::sleep_for
 #include <vector>
@@ -59,6 +61,22 @@ protected:
         EXPECT_FALSE(Focused(*bar)) << "busybar has the input focus";
         EXPECT_NE(ActiveWindow(&display), bar->window) << "busybar is the active window";
         EXPECT_FALSE(HasWindowState(&display, bar->window, "_NET_WM_STATE_DEMANDS_ATTENTION"));
+    }
+
+    // A window's id and WM_CLASS (or its frame's client's), for failure messages.
+    std::string DescribeWindow(uint32_t window) {
+        char id[16];
+        snprintf(id, sizeof id, "0x%x", window);
+        std::string wmClass;
+        if (!GetProperty(&display, window, "WM_CLASS", &wmClass)) {
+            for (uint32_t client : FindWindowsByClass(&display, "", "")) {
+                if (TopLevelOf(&display, client) == window) {
+                    GetProperty(&display, client, "WM_CLASS", &wmClass);
+                }
+            }
+        }
+        std::replace(wmClass.begin(), wmClass.end(), '\0', ' ');
+        return std::string(id) + (wmClass.empty() ? "" : " (" + wmClass + ")");
     }
 
     // Types the letters into whichever window has the focus.
@@ -227,7 +245,10 @@ TEST_P(WindowManagerTest, NeverTakesTheFocusStaysInSightAndTakesKeysWhenClicked)
         ASSERT_TRUE(MovePointerTo(&display, meter.x + meter.width / 2, meter.y + meter.height / 2));
         ASSERT_TRUE(ClickButton(&display, 1));
         EXPECT_TRUE(WaitUntil([&] { return Focused(bar); }, kShortWait))
-            << "busybar did not take the focus when clicked";
+            << "busybar did not take the focus when clicked; the focus is on "
+            << DescribeWindow(QueryInputFocus(&display)) << ", the active window is "
+            << DescribeWindow(ActiveWindow(&display)) << ", busybar's is "
+            << DescribeWindow(bar.window);
         ASSERT_TRUE(TapKeyNamed(&display, "Up"));
         // The quick meter steps up by 2.
         EXPECT_TRUE(WaitForValue(bar, kQuickShape, 2, nullptr, {}, kShortWait))
