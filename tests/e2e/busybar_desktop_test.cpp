@@ -1,6 +1,6 @@
 // busybar under real window managers: placed where its lines say within the work area, never
-// given the keyboard focus (at start, when the active window closes), above maximised windows
-// and on every workspace, and taking the keys once clicked.
+// given the keyboard focus (at start, when the active window closes, by Alt+Tab), above
+// maximised windows and on every workspace, and taking the keys once clicked.
 #include <gtest/gtest.h>
 #include <signal.h>  // for SIGTERM
 #include <unistd.h>  // for gethostname
@@ -22,6 +22,7 @@ static const std::vector<std::string> kKeyedMeter = QuickMeter(600);
 // busybar did not end): a round trip has passed by then, and this gives the window manager and
 // busybar time to act on what they were sent.
 constexpr Millis kSettle{400};
+// How long the window manager and busybar get for what a check waits for (a move, a repaint).
 constexpr Millis kShortWait{3'000};
 
 struct DesktopCase {
@@ -52,8 +53,8 @@ protected:
         return focus == bar.window || focus == TopLevelOf(&display, bar.window);
     }
 
-    // After kSettle: neither the X input focus nor the window manager's active window is
-    // busybar's, and busybar still runs.
+    // After kSettle: busybar still runs, has neither the X input focus nor the window
+    // manager's active window, and is not marked as demanding attention.
     void ExpectStillRunningWithoutFocus(BusybarSession* bar) {
         std::this_thread::sleep_for(kSettle);
         const ChildEnd end = WaitForEnd(bar, Millis(0));
@@ -149,13 +150,13 @@ TEST_P(WindowManagerTest, NeverTakesTheFocusStaysInSightAndTakesKeysWhenClicked)
     ASSERT_TRUE(StartBusybar(&bar, kKeyedMeter));
     {
         SCOPED_TRACE("no focus at start: a q typed at once reaches B");
-        Type("q");
+        ASSERT_NO_FATAL_FAILURE(Type("q"));
         const std::string pressed = "key press " + std::to_string(KeycodeForName(&display, "q"));
         EXPECT_TRUE(WaitForLine(b.process, Stream::kOut, pressed, kShortWait))
             << "B got: " << LinesSoFar(*b.process, Stream::kOut);
         ExpectStillRunningWithoutFocus(&bar);
     }
-    KeepRunning(&bar);
+    ASSERT_NO_FATAL_FAILURE(KeepRunning(&bar));
     {
         SCOPED_TRACE("what task lists and pagers read");
         std::vector<uint32_t> pid;
@@ -187,10 +188,20 @@ TEST_P(WindowManagerTest, NeverTakesTheFocusStaysInSightAndTakesKeysWhenClicked)
         EXPECT_TRUE(WaitUntil([&] { return !IsViewable(&display, b.window); }, kShortWait))
             << "the window manager did not close B";
         std::this_thread::sleep_for(kSettle);
-        Type("quit");
+        ASSERT_NO_FATAL_FAILURE(Type("quit"));
         ExpectStillRunningWithoutFocus(&bar);
     }
-    KeepRunning(&bar);
+    ASSERT_NO_FATAL_FAILURE(KeepRunning(&bar));
+    {
+        SCOPED_TRACE("no focus by Alt+Tab: a q typed next leaves it running");
+        const uint8_t alt = KeycodeForName(&display, "Alt_L");
+        ASSERT_TRUE(PressKey(&display, alt) && TapKeyNamed(&display, "Tab") &&
+                    ReleaseKey(&display, alt));
+        std::this_thread::sleep_for(kSettle);
+        ASSERT_NO_FATAL_FAILURE(Type("q"));
+        ExpectStillRunningWithoutFocus(&bar);
+    }
+    ASSERT_NO_FATAL_FAILURE(KeepRunning(&bar));
     {
         SCOPED_TRACE("above a maximised window that is activated");
         TargetWindow c;
