@@ -150,7 +150,9 @@ void MeasureScreenAreaFirst() {
 }
 
 void WatchScreenArea() {
-    const uint32_t rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    // Monitors set or deleted without a mode change reach a client only as a configure notice
+    // of the root window.
+    const uint32_t rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_change_window_attributes(display.conn, display.screen->root, XCB_CW_EVENT_MASK,
                                  &rootEvents);
     if (display.randrFirstEvent != 0) {
@@ -177,6 +179,9 @@ bool HandleScreenAreaEvent(const xcb_generic_event_t* event) {
             notify->atom != display.atoms.netCurrentDesktop) {
             return true;
         }
+    } else if (type == XCB_CONFIGURE_NOTIFY) {
+        const auto* notify = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+        if (notify->window != display.screen->root) return false;
     } else if (!IsRandrEvent(type)) {
         return false;
     }

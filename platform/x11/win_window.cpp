@@ -24,7 +24,7 @@ static constexpr int32_t kMaxSize = 32767;
 static constexpr uint32_t kWindowEvents =
     XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_KEY_PRESS |
     XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_BUTTON_PRESS |
-    XCB_EVENT_MASK_PROPERTY_CHANGE;
+    XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_PROPERTY_CHANGE;
 
 static std::vector<StdWindow> windows;
 static HWND nextHandle = 0x10000;  // frames take even handles, their clients the next odd one
@@ -71,9 +71,13 @@ static void HandleExpose(const xcb_expose_event_t* event) {
     if (event->count == 0) ExposeWindow(window->frame);
 }
 
-static void HandleConfigure(const xcb_configure_notify_event_t* event) {
+static void HandleConfigure(const xcb_generic_event_t* generic) {
+    const auto* event = reinterpret_cast<const xcb_configure_notify_event_t*>(generic);
     StdWindow* window = FindByXid(event->window);
-    if (window == nullptr) return;
+    if (window == nullptr) {
+        HandleScreenAreaEvent(generic);  // the root window's
+        return;
+    }
     // The X window is never smaller than 1 by 1, even for an empty frame.
     if (event->width != std::max(window->width, 1)) window->width = event->width;
     if (event->height != std::max(window->height, 1)) window->height = event->height;
@@ -121,8 +125,9 @@ static void HandleKey(const xcb_key_press_event_t* event, bool press) {
 }
 
 // A window that no window manager focuses takes the keyboard when the user clicks it, so
-// that its keys work.
-static void HandleButtonPress(const xcb_button_press_event_t* event) {
+// that its keys work. It takes it again when the button goes up: a window manager that saw the
+// press (icewm) may have put the focus on a window of its own meanwhile.
+static void HandleButton(const xcb_button_press_event_t* event) {
     const StdWindow* window = FindByXid(event->event);
     if (window == nullptr) return;
     xcb_set_input_focus(display.conn, XCB_INPUT_FOCUS_POINTER_ROOT, window->xid, event->time);
@@ -146,7 +151,7 @@ static void HandleEvent(const xcb_generic_event_t* event) {
             HandleExpose(reinterpret_cast<const xcb_expose_event_t*>(event));
             break;
         case XCB_CONFIGURE_NOTIFY:
-            HandleConfigure(reinterpret_cast<const xcb_configure_notify_event_t*>(event));
+            HandleConfigure(event);
             break;
         case XCB_CLIENT_MESSAGE:
             HandleClientMessage(reinterpret_cast<const xcb_client_message_event_t*>(event));
@@ -161,7 +166,8 @@ static void HandleEvent(const xcb_generic_event_t* event) {
             HandleKey(reinterpret_cast<const xcb_key_press_event_t*>(event), false);
             break;
         case XCB_BUTTON_PRESS:
-            HandleButtonPress(reinterpret_cast<const xcb_button_press_event_t*>(event));
+        case XCB_BUTTON_RELEASE:
+            HandleButton(reinterpret_cast<const xcb_button_press_event_t*>(event));
             break;
         case XCB_PROPERTY_NOTIFY:
             HandlePropertyNotify(event);

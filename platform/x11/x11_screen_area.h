@@ -10,7 +10,7 @@
 void MeasureScreenAreaFirst();
 
 // Asks for the events that may change the area: RandR's screen and monitor changes, and the
-// root window's properties (the work area the window manager publishes).
+// root window's size and properties (the work area the window manager publishes).
 void WatchScreenArea();
 
 // Takes the event when it is one of those; when the area has changed, measures it again and
