@@ -24,27 +24,8 @@ static int32_t ToLong(int64_t value) {
                                                     std::numeric_limits<int32_t>::max()));
 }
 
-// The CARDINAL values of a property, at most `most`; empty when it is unset or of another kind.
-static std::vector<uint32_t> CardinalsOf(xcb_get_property_reply_t* reply) {
-    std::vector<uint32_t> values;
-    if (reply != nullptr && reply->format == 32 &&
-        (reply->type == XCB_ATOM_CARDINAL || reply->type == XCB_ATOM_WINDOW)) {
-        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
-        const int count = xcb_get_property_value_length(reply) / 4;
-        values.assign(data, data + std::max(count, 0));
-    }
-    free(reply);
-    return values;
-}
-
-static xcb_get_property_cookie_t AskProperty(xcb_window_t window, xcb_atom_t property,
-                                             uint32_t length) {
-    return xcb_get_property(display.conn, 0, window, property, XCB_ATOM_ANY, 0, length);
-}
-
 static std::vector<uint32_t> RootProperty(xcb_atom_t property, uint32_t length) {
-    return CardinalsOf(xcb_get_property_reply(
-        display.conn, AskProperty(display.screen->root, property, length), nullptr));
+    return PropertyValues32(AskProperty32(display.screen->root, property, length));
 }
 
 // The root window's size now: the connection's setup keeps the size it had at connecting.
@@ -89,15 +70,13 @@ static std::vector<Strut> PanelStruts() {
     std::vector<xcb_get_property_cookie_t> partial, plain;
     for (const uint32_t client : clients) {
         partial.push_back(
-            AskProperty(client, display.atoms.netWmStrutPartial, kStrutPartialLength));
-        plain.push_back(AskProperty(client, display.atoms.netWmStrut, kStrutLength));
+            AskProperty32(client, display.atoms.netWmStrutPartial, kStrutPartialLength));
+        plain.push_back(AskProperty32(client, display.atoms.netWmStrut, kStrutLength));
     }
     std::vector<Strut> struts;
     for (size_t i = 0; i < clients.size(); ++i) {
-        std::vector<uint32_t> v =
-            CardinalsOf(xcb_get_property_reply(display.conn, partial[i], nullptr));
-        const std::vector<uint32_t> old =
-            CardinalsOf(xcb_get_property_reply(display.conn, plain[i], nullptr));
+        std::vector<uint32_t> v = PropertyValues32(partial[i]);
+        const std::vector<uint32_t> old = PropertyValues32(plain[i]);
         if (v.size() < kStrutPartialLength && old.size() >= kStrutLength) {
             // The older form covers each edge whole.
             constexpr uint32_t kAll = std::numeric_limits<uint32_t>::max() - 1;
@@ -186,11 +165,7 @@ bool HandleScreenAreaEvent(const xcb_generic_event_t* event) {
         return false;
     }
     const RootBox area = MeasureScreenArea();
-    const RootBox old = display.area;
-    if (area.x == old.x && area.y == old.y && area.width == old.width &&
-        area.height == old.height) {
-        return true;
-    }
+    if (area == display.area) return true;
     display.area = area;
     PostToEveryClient(WM_SYSVALUECHANGED, MPFROMLONG(area.width), MPFROMLONG(area.height));
     return true;

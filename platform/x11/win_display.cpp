@@ -1,7 +1,8 @@
 // The connection to the X server: connecting, the screen's size, disconnecting.
 #include <xcb/xcb.h>  // for xcb_connect, xcb_intern_atom, xcb_create_gc
 
-#include <cstdlib>  // for free, getenv
+#include <algorithm>  // for std::max
+#include <cstdlib>    // for free, getenv
 #include <cstring>
 
 #include "pm.h"
@@ -107,6 +108,22 @@ static void CreateContexts(xcb_connection_t* conn, const xcb_screen_t* screen, x
         xcb_create_gc(conn, gc[slot], screen->root, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES,
                       values);
     }
+}
+
+xcb_get_property_cookie_t AskProperty32(xcb_window_t window, xcb_atom_t property, uint32_t length) {
+    return xcb_get_property(display.conn, 0, window, property, XCB_ATOM_ANY, 0, length);
+}
+
+std::vector<uint32_t> PropertyValues32(xcb_get_property_cookie_t cookie) {
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(display.conn, cookie, nullptr);
+    std::vector<uint32_t> values;
+    if (reply != nullptr && reply->format == 32) {
+        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        const int count = xcb_get_property_value_length(reply) / 4;
+        values.assign(data, data + std::max(count, 0));
+    }
+    free(reply);
+    return values;
 }
 
 bool DisplayUp() {

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <climits>  // for HOST_NAME_MAX
-#include <cstdlib>  // for free
 #include <cstring>
 #include <string>
 #include <vector>
@@ -25,6 +24,7 @@ static constexpr uint32_t kNorthWestGravity = 1;
 static constexpr uint32_t kMotifDecorationsFlag = 2;
 static constexpr uint32_t kAllDesktops = 0xFFFFFFFF;
 constexpr size_t kSizeHintsLength = 18;
+constexpr uint32_t kMostStates = 32;  // more than EWMH defines
 
 static void SetProperty(xcb_window_t xid, xcb_atom_t property, xcb_atom_t type, uint8_t format,
                         size_t count, const void* data) {
@@ -83,18 +83,9 @@ void SetWindowProperties(xcb_window_t xid, const char* className, const char* ti
 
 void WithdrawAttention(xcb_window_t xid) {
     const X11Atoms& atoms = display.atoms;
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        display.conn,
-        xcb_get_property(display.conn, 0, xid, atoms.netWmState, XCB_ATOM_ATOM, 0, 32), nullptr);
-    bool demanding = false;
-    if (reply != nullptr && reply->format == 32) {
-        const auto* states = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-        const int count = xcb_get_property_value_length(reply) / 4;
-        demanding = std::find(states, states + std::max(count, 0),
-                              atoms.netWmStateDemandsAttention) != states + std::max(count, 0);
-    }
-    free(reply);
-    if (!demanding) return;
+    const std::vector<uint32_t> states =
+        PropertyValues32(AskProperty32(xid, atoms.netWmState, kMostStates));
+    if (std::ranges::find(states, atoms.netWmStateDemandsAttention) == states.end()) return;
     constexpr uint32_t kRemove = 0, kFromApplication = 1;
     xcb_client_message_event_t request{};
     request.response_type = XCB_CLIENT_MESSAGE;

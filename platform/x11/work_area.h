@@ -10,6 +10,7 @@ struct RootBox {
     int32_t y = 0;
     int32_t width = 0;
     int32_t height = 0;
+    bool operator==(const RootBox&) const = default;
 };
 
 // Room a panel reserves along the root window's edges, as _NET_WM_STRUT_PARTIAL gives it: the

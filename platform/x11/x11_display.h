@@ -4,6 +4,7 @@
 #include <xcb/xcb.h>  // for xcb_connection_t, xcb_window_t, xcb_atom_t, xcb_gcontext_t
 
 #include <cstdint>
+#include <vector>
 
 #include "core/window_system.h"
 #include "pm.h"
@@ -50,6 +51,12 @@ extern X11Display display;
 
 // True while the anchor block exists and its connection is alive.
 bool DisplayUp();
+
+// A property of 32-bit values (CARDINAL, WINDOW, ATOM), at most `length` of them: asked for
+// apart from its answer, so that several can be asked at once. The values are empty when the
+// property is unset or not of 32-bit values.
+xcb_get_property_cookie_t AskProperty32(xcb_window_t window, xcb_atom_t property, uint32_t length);
+std::vector<uint32_t> PropertyValues32(xcb_get_property_cookie_t cookie);
 
 // The graphics context of a platform colour index, or 0 for an unknown one.
 xcb_gcontext_t FillContext(LONG colour);

@@ -14,38 +14,6 @@ constexpr RootBox kSmall{2560, 0, 1280, 1024};
 constexpr int32_t kRootWidth = 3840;
 constexpr int32_t kRootHeight = 1440;
 
-Strut BottomPanel(uint32_t depth, uint32_t firstX, uint32_t lastX) {
-    Strut strut;
-    strut.bottom = depth;
-    strut.bottomStartX = firstX;
-    strut.bottomEndX = lastX;
-    return strut;
-}
-
-Strut LeftPanel(uint32_t depth, uint32_t firstY, uint32_t lastY) {
-    Strut strut;
-    strut.left = depth;
-    strut.leftStartY = firstY;
-    strut.leftEndY = lastY;
-    return strut;
-}
-
-Strut TopPanel(uint32_t depth, uint32_t firstX, uint32_t lastX) {
-    Strut strut;
-    strut.top = depth;
-    strut.topStartX = firstX;
-    strut.topEndX = lastX;
-    return strut;
-}
-
-Strut RightPanel(uint32_t depth, uint32_t firstY, uint32_t lastY) {
-    Strut strut;
-    strut.right = depth;
-    strut.rightStartY = firstY;
-    strut.rightEndY = lastY;
-    return strut;
-}
-
 struct AreaCase {
     const char* name;
     RootBox monitor;
@@ -75,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
         AreaCase{"nothing reserved", kLarge, {}, false, {}, kLarge},
         AreaCase{"bottom panel on the large monitor",
                  kLarge,
-                 {BottomPanel(30, 0, 2559)},
+                 {Strut{.bottom = 30, .bottomStartX = 0, .bottomEndX = 2559}},
                  false,
                  {},
                  {0, 0, 2560, 1410}},
@@ -83,13 +51,13 @@ INSTANTIATE_TEST_SUITE_P(
         // counted from the root's bottom edge and leaves the large monitor alone.
         AreaCase{"bottom panel on the small monitor, seen from the large one",
                  kLarge,
-                 {BottomPanel(416 + 30, 2560, 3839)},
+                 {Strut{.bottom = 416 + 30, .bottomStartX = 2560, .bottomEndX = 3839}},
                  false,
                  {},
                  kLarge},
         AreaCase{"bottom panel on the small monitor",
                  kSmall,
-                 {BottomPanel(416 + 30, 2560, 3839)},
+                 {Strut{.bottom = 416 + 30, .bottomStartX = 2560, .bottomEndX = 3839}},
                  false,
                  {},
                  {2560, 0, 1280, 994}},
@@ -97,32 +65,36 @@ INSTANTIATE_TEST_SUITE_P(
         // whole large monitor: its inner edge is not inside the large one.
         AreaCase{"left panel on the small monitor, seen from the large one",
                  kLarge,
-                 {LeftPanel(2560 + 40, 0, 1023)},
+                 {Strut{.left = 2560 + 40, .leftStartY = 0, .leftEndY = 1023}},
                  false,
                  {},
                  kLarge},
         AreaCase{"panels on all four sides",
                  kLarge,
-                 {BottomPanel(30, 0, 2559), LeftPanel(40, 0, 1439), TopPanel(20, 0, 2559),
-                  RightPanel(1280 + 50, 0, 1439)},
+                 {Strut{.bottom = 30, .bottomStartX = 0, .bottomEndX = 2559},
+                  Strut{.left = 40, .leftStartY = 0, .leftEndY = 1439},
+                  Strut{.top = 20, .topStartX = 0, .topEndX = 2559},
+                  Strut{.right = 1280 + 50, .rightStartY = 0, .rightEndY = 1439}},
                  false,
                  {},
                  {40, 20, 2560 - 40 - 50, 1440 - 20 - 30}},
         AreaCase{"the deeper of two bottom panels wins, in either order",
                  kLarge,
-                 {BottomPanel(60, 0, 1000), BottomPanel(30, 0, 2559)},
+                 {Strut{.bottom = 60, .bottomStartX = 0, .bottomEndX = 1000},
+                  Strut{.bottom = 30, .bottomStartX = 0, .bottomEndX = 2559}},
                  false,
                  {},
                  {0, 0, 2560, 1380}},
         AreaCase{"a panel covering columns beside the monitor only",
                  kSmall,
-                 {BottomPanel(30, 0, 2559)},
+                 {Strut{.bottom = 30, .bottomStartX = 0, .bottomEndX = 2559}},
                  false,
                  {},
                  kSmall},
         AreaCase{"struts that would leave nothing leave the whole monitor",
                  kSmall,
-                 {TopPanel(1000, 2560, 3839), BottomPanel(1440 - 10, 2560, 3839)},
+                 {Strut{.top = 1000, .topStartX = 2560, .topEndX = 3839},
+                  Strut{.bottom = 1440 - 10, .bottomStartX = 2560, .bottomEndX = 3839}},
                  false,
                  {},
                  kSmall},
@@ -131,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
             "work area without struts", kLarge, {}, true, {0, 0, 3840, 1414}, {0, 0, 2560, 1414}},
         AreaCase{"struts take precedence over the work area",
                  kLarge,
-                 {BottomPanel(30, 0, 2559)},
+                 {Strut{.bottom = 30, .bottomStartX = 0, .bottomEndX = 2559}},
                  true,
                  {0, 0, 3840, 1000},
                  {0, 0, 2560, 1410}},
