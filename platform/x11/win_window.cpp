@@ -125,12 +125,53 @@ static void HandleKey(const xcb_key_press_event_t* event, bool press) {
 }
 
 // A window that no window manager focuses takes the keyboard when the user clicks it, so
-// that its keys work. It takes it again when the button goes up: a window manager that saw the
-// press (icewm) may have put the focus on a window of its own meanwhile.
-static void HandleButton(const xcb_button_press_event_t* event) {
-    const StdWindow* window = FindByXid(event->event);
+// that its keys work. A window manager that saw the click may answer it by putting the focus
+// on a helper window of its own (icewm does, sometimes late), so the focus is taken again
+// when the button goes up, and once more if such a helper takes it after that.
+static void HandleButton(const xcb_button_press_event_t* event, bool press) {
+    StdWindow* window = FindByXid(event->event);
     if (window == nullptr) return;
-    xcb_set_input_focus(display.conn, XCB_INPUT_FOCUS_POINTER_ROOT, window->xid, event->time);
+    // The release asks at the server's present time: a window manager's focus given with a
+    // later time than the release's would otherwise stand.
+    const xcb_timestamp_t time = press ? event->time : XCB_CURRENT_TIME;
+    xcb_set_input_focus(display.conn, XCB_INPUT_FOCUS_POINTER_ROOT, window->xid, time);
+    if (press) window->clickedForFocus = true;
+}
+
+// True when the keyboard focus is on no window, on the root, or on a window no window manager
+// manages (override-redirect): where a window manager parks the focus, never a window the
+// user chose.
+static bool FocusParked() {
+    xcb_get_input_focus_reply_t* focus =
+        xcb_get_input_focus_reply(display.conn, xcb_get_input_focus(display.conn), nullptr);
+    if (focus == nullptr) return false;
+    const xcb_window_t owner = focus->focus;
+    free(focus);
+    if (owner == XCB_NONE || owner == XCB_INPUT_FOCUS_POINTER_ROOT ||
+        owner == display.screen->root) {
+        return true;
+    }
+    xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+        display.conn, xcb_get_window_attributes(display.conn, owner), nullptr);
+    const bool parked = attributes != nullptr && attributes->override_redirect != 0;
+    free(attributes);
+    return parked;
+}
+
+static void HandleFocusOut(const xcb_focus_out_event_t* event) {
+    ForgetHeldKeys();
+    StdWindow* window = FindByXid(event->event);
+    if (window == nullptr || !window->clickedForFocus || event->mode != XCB_NOTIFY_MODE_NORMAL ||
+        event->detail == XCB_NOTIFY_DETAIL_INFERIOR) {
+        return;
+    }
+    // Only the first loss after a click is looked at: a window the user gives the focus to
+    // later keeps it.
+    window->clickedForFocus = false;
+    if (FocusParked()) {
+        xcb_set_input_focus(display.conn, XCB_INPUT_FOCUS_POINTER_ROOT, window->xid,
+                            XCB_CURRENT_TIME);
+    }
 }
 
 // The window manager changed one of the window's properties, or the root's.
@@ -167,13 +208,14 @@ static void HandleEvent(const xcb_generic_event_t* event) {
             break;
         case XCB_BUTTON_PRESS:
         case XCB_BUTTON_RELEASE:
-            HandleButton(reinterpret_cast<const xcb_button_press_event_t*>(event));
+            HandleButton(reinterpret_cast<const xcb_button_press_event_t*>(event),
+                         (event->response_type & 0x7F) == XCB_BUTTON_PRESS);
             break;
         case XCB_PROPERTY_NOTIFY:
             HandlePropertyNotify(event);
             break;
         case XCB_FOCUS_OUT:
-            ForgetHeldKeys();
+            HandleFocusOut(reinterpret_cast<const xcb_focus_out_event_t*>(event));
             break;
         default:
             if (!HandleScreenAreaEvent(event)) HandleKeyboardEvent(event);

@@ -24,7 +24,8 @@ struct StdWindow {
     bool shown = false;
     int32_t askedLeft = 0;  // where the last placing asked the top-left corner to go
     int32_t askedTop = 0;
-    bool checkPlace = false;  // the window manager's next notice of the place is to be checked
+    bool checkPlace = false;       // the window manager's next notice of the place is to be checked
+    bool clickedForFocus = false;  // clicked; the next loss of the focus is to be checked
     bool destroyedByServer = false;  // another client destroyed the X window
     Region exposed;                  // exposures gathered until the last of a series
     Region update;                   // the client's part still to be painted
