@@ -13,6 +13,13 @@ struct Span {
 
 bool Meet(Span a, Span b) { return a.start < b.end && b.start < a.end; }
 
+// What two spans share; empty (start not below end) when they do not meet.
+Span Overlap(Span a, Span b) { return Span{std::max(a.start, b.start), std::min(a.end, b.end)}; }
+
+// The columns and the rows a box covers.
+Span AcrossOf(RootBox box) { return Span{box.x, int64_t{box.x} + box.width}; }
+Span DownOf(RootBox box) { return Span{box.y, int64_t{box.y} + box.height}; }
+
 // The rows or columns from first to last, both included, that a strut edge covers.
 Span Covered(uint32_t first, uint32_t last) { return Span{first, int64_t{last} + 1}; }
 
@@ -52,8 +59,8 @@ RootBox BoxOf(Span across, Span down) {
 
 RootBox WorkArea(RootBox monitor, int32_t rootWidth, int32_t rootHeight,
                  std::span<const Strut> struts, const RootBox* workArea) {
-    Span across{monitor.x, int64_t{monitor.x} + monitor.width};
-    Span down{monitor.y, int64_t{monitor.y} + monitor.height};
+    const Span across = AcrossOf(monitor);
+    const Span down = DownOf(monitor);
     if (!struts.empty()) {
         // Each strut is measured against the whole monitor, so the order of the panels does
         // not matter; the narrowest edges win.
@@ -63,10 +70,8 @@ RootBox WorkArea(RootBox monitor, int32_t rootWidth, int32_t rootHeight,
             Span strutAcross = across;
             Span strutDown = down;
             Narrow(strut, rootWidth, rootHeight, &strutAcross, &strutDown);
-            keptAcross = Span{std::max(keptAcross.start, strutAcross.start),
-                              std::min(keptAcross.end, strutAcross.end)};
-            keptDown = Span{std::max(keptDown.start, strutDown.start),
-                            std::min(keptDown.end, strutDown.end)};
+            keptAcross = Overlap(keptAcross, strutAcross);
+            keptDown = Overlap(keptDown, strutDown);
         }
         if (keptAcross.start < keptAcross.end && keptDown.start < keptDown.end) {
             return BoxOf(keptAcross, keptDown);
@@ -74,10 +79,8 @@ RootBox WorkArea(RootBox monitor, int32_t rootWidth, int32_t rootHeight,
         return monitor;
     }
     if (workArea == nullptr) return monitor;
-    const Span areaAcross{workArea->x, int64_t{workArea->x} + workArea->width};
-    const Span areaDown{workArea->y, int64_t{workArea->y} + workArea->height};
+    const Span areaAcross = AcrossOf(*workArea);
+    const Span areaDown = DownOf(*workArea);
     if (!Meet(across, areaAcross) || !Meet(down, areaDown)) return monitor;
-    return BoxOf(
-        Span{std::max(across.start, areaAcross.start), std::min(across.end, areaAcross.end)},
-        Span{std::max(down.start, areaDown.start), std::min(down.end, areaDown.end)});
+    return BoxOf(Overlap(across, areaAcross), Overlap(down, areaDown));
 }
