@@ -2,20 +2,17 @@
 // and session bus.
 #include "desktop_session.h"
 
-#include <fcntl.h>     // for O_CLOEXEC
-#include <poll.h>      // for poll
-#include <sys/stat.h>  // for mkdir
-#include <unistd.h>    // for pipe2, read, close
+#include <fcntl.h>   // for O_CLOEXEC
+#include <poll.h>    // for poll
+#include <unistd.h>  // for pipe2, read, close
 
 #include <algorithm>  // for std::find
-#include <cerrno>
 #include <chrono>
 #include <cstdio>  // for snprintf
-#include <fstream>
-#include <sstream>
 #include <thread>  // for std::this_thread::sleep_for
 
 #include "desktop_state.h"
+#include "text_file.h"
 #include "x_server.h"
 
 using Clock = std::chrono::steady_clock;
@@ -49,30 +46,6 @@ constexpr char kXfcePanelConfig[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 // Two workspaces; kwin has one unless told.
 constexpr char kKwinConfig[] = "[Desktops]\nNumber=2\nRows=1\n";
-
-static bool MakeDirectories(const std::string& path) {
-    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        const std::string part = path.substr(0, slash);
-        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-        if (slash == std::string::npos) return true;
-    }
-}
-
-static bool WriteFile(const std::string& path, const std::string& text) {
-    const size_t slash = path.rfind('/');
-    if (!MakeDirectories(path.substr(0, slash))) return false;
-    std::ofstream file(path);
-    file << text;
-    file.close();
-    return !file.fail();
-}
-
-static std::string ReadText(const std::string& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // Reads one line from the descriptor, waiting up to `timeout`.
 static bool ReadLineFrom(int fd, std::string* line, Millis timeout) {

@@ -4,21 +4,12 @@
 
 #include <stdlib.h>  // for unsetenv
 
-#include <fstream>
-#include <sstream>
-
 #include "temp_dir.h"
+#include "text_file.h"
 #include "xtest_input.h"
 
 constexpr Millis kReadyTimeout{15'000};
 constexpr Millis kChildStopGrace{5'000};
-
-static std::string ReadText(const std::string& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 std::string TargetClientPath() { return E2E_TARGET_CLIENT_PATH; }
 std::string TonePlayerPath() { return E2E_TONE_PLAYER_PATH; }

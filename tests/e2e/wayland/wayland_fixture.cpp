@@ -3,21 +3,12 @@
 
 #include <unistd.h>  // for readlink
 
-#include <fstream>
-#include <sstream>
-
 #include "temp_dir.h"
+#include "text_file.h"
 #include "x_server.h"  // for StopChild
 
 constexpr Millis kReadyTimeout{20'000};
 constexpr Millis kClientStopGrace{5'000};
-
-static std::string ReadText(const std::string& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 void WaylandTest::SetUp() {
     if (!InPrivateNamespace()) {

@@ -1,0 +1,13 @@
+// Whole text files that tests write (a program's configuration) and read back (its log).
+#pragma once
+
+#include <string>
+
+// The file's text; empty when it cannot be read.
+std::string ReadText(const std::string& path);
+
+// Makes the directory and those above it, mode 0700, where missing.
+bool MakeDirectories(const std::string& path);
+
+// Writes the text as the file, making the directories above it where missing.
+bool WriteFile(const std::string& path, const std::string& text);
