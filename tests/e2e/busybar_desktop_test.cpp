@@ -124,8 +124,7 @@ TEST_P(WindowManagerTest, PlacesTheMeterWhereItsLinesSayWithinTheWorkArea) {
         const Rect expected{area.x + left, area.y + top, g.width, g.height};
         BusybarSession bar;
         ASSERT_TRUE(StartBusybar(&bar, g.arguments));
-        EXPECT_EQ(bar.sizeLine, "Window size is " + std::to_string(area.width) + " x " +
-                                    std::to_string(area.height));
+        EXPECT_EQ(bar.sizeLine, SizeLine(area.width, area.height));
         // The line counts y up from the area's bottom edge.
         EXPECT_EQ(bar.placeLine, "Window to be created at: " + std::to_string(left) + ", " +
                                      std::to_string(area.height - top - g.height) + ", of size " +
@@ -302,15 +301,7 @@ TEST_F(WorkAreaChangeTest, PlacesItselfAgainWhenAPanelAppears) {
         kShortWait))
         << "openbox did not shrink _NET_WORKAREA for the panel";
     std::string line;
-    const bool written =
-        WaitForLine(
-            bar.process, Stream::kErr,
-            "Window size is " + std::to_string(display.width) + " x " + std::to_string(height),
-            kShortWait) &&
-        WaitForLine(bar.process, Stream::kErr, "Window to be created at: ", kShortWait, &line);
-    EXPECT_TRUE(written) << "no new placement lines; stderr:\n"
-                         << LinesSoFar(*bar.process, Stream::kErr);
-    if (written) {
+    if (WaitForPlacementAgain(bar, SizeLine(display.width, height), kShortWait, &line)) {
         EXPECT_EQ(line, "Window to be created at: " + std::to_string(display.width - 10) +
                             ", 0, of size 10 x 234");
     }

@@ -32,11 +32,6 @@ static Rect AtBottomRight(const Rect& monitor, int width, int height, int xGap, 
     return Rect{monitor.Right() - xGap - width, monitor.Bottom() - yGap - height, width, height};
 }
 
-static std::string SizeLine(const Rect& monitor) {
-    return "Window size is " + std::to_string(monitor.width) + " x " +
-           std::to_string(monitor.height);
-}
-
 struct MonitorCase {
     const char* name;
     Layout layout;
@@ -75,7 +70,7 @@ TEST_P(MonitorLayoutTest, MeasuresThePrimaryMonitorAndLandsOnIt) {
     ASSERT_EQ(primary, c.measured) << "xrandr did not make the layout";
     BusybarSession bar;
     ASSERT_TRUE(StartBusybar(&bar, c.arguments));
-    EXPECT_EQ(bar.sizeLine, SizeLine(c.measured));
+    EXPECT_EQ(bar.sizeLine, SizeLine(c.measured.width, c.measured.height));
     EXPECT_EQ(bar.placeLine, c.placeLine);
     EXPECT_EQ(WaitForPlace(bar.window, c.expected, kMoveTimeout), c.expected);
 }
@@ -126,20 +121,15 @@ TEST_P(MonitorChangeTest, PlacesItselfAgainWhenTheMonitorsChange) {
     ASSERT_TRUE(SetLayout(c.start));
     BusybarSession bar;
     ASSERT_TRUE(StartBusybar(&bar, {}));
-    EXPECT_EQ(bar.sizeLine, SizeLine(c.measured));
+    EXPECT_EQ(bar.sizeLine, SizeLine(c.measured.width, c.measured.height));
     const Rect before = AtBottomRight(c.measured, 10, 234, 0, 0);
     EXPECT_EQ(WaitForPlace(bar.window, before, kMoveTimeout), before);
     for (const MonitorChange& change : c.changes) {
         SCOPED_TRACE(change.what);
         ASSERT_TRUE(SetLayout(change.xrandr));
         std::string line;
-        const bool written =
-            WaitForLine(bar.process, Stream::kErr, SizeLine(change.measured), kMoveTimeout) &&
-            WaitForLine(bar.process, Stream::kErr, "Window to be created at: ", kMoveTimeout,
-                        &line);
-        EXPECT_TRUE(written) << "no new placement lines; stderr:\n"
-                             << LinesSoFar(*bar.process, Stream::kErr);
-        if (written) {
+        if (WaitForPlacementAgain(bar, SizeLine(change.measured.width, change.measured.height),
+                                  kMoveTimeout, &line)) {
             EXPECT_EQ(line,
                       "Window to be created at: " + std::to_string(change.measured.width - 10) +
                           ", 0, of size 10 x 234");

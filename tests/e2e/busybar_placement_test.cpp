@@ -35,8 +35,7 @@ TEST_P(PlacementTest, LinesSayWhereTheWindowIsAndItIsThere) {
     const PlacementCase& c = GetParam();
     BusybarSession bar;
     ASSERT_TRUE(StartBusybar(&bar, c.arguments));
-    EXPECT_EQ(bar.sizeLine, "Window size is " + std::to_string(c.screenWidth) + " x " +
-                                std::to_string(c.screenHeight));
+    EXPECT_EQ(bar.sizeLine, SizeLine(c.screenWidth, c.screenHeight));
     EXPECT_EQ(bar.placeLine, c.placeLine);
     // Everything before the size line came from reading the command line.
     const std::vector<std::string>& lines = bar.process->err.lines;

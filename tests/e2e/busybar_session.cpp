@@ -66,6 +66,10 @@ int BarLength(int extent, int value, int maxValue) {
     return static_cast<int>(int64_t{extent} * value / maxValue);
 }
 
+std::string SizeLine(int width, int height) {
+    return "Window size is " + std::to_string(width) + " x " + std::to_string(height);
+}
+
 std::vector<std::string> QuickMeter(int seconds) {
     return {"-c", std::to_string(seconds), "-m", "9", "-n", "3", "-w", "6", "-u", "2", "-d", "3"};
 }

@@ -59,6 +59,9 @@ struct MeterShape {
     int warnThreshold = 150;
 };
 
+// The first placement line for a screen of this size, as busybar writes it.
+std::string SizeLine(int width, int height);
+
 // A short scale that reaches every band in a few steps, with periods of `seconds`: maximum 9,
 // yellow from 3, red from 6; steps up by 2 (0, 2, 4, 6, 8, 9) and down by 3 (9, 6, 3, 0).
 std::vector<std::string> QuickMeter(int seconds);

@@ -257,6 +257,16 @@ Rect DesktopTest::WaitForPlace(uint32_t window, const Rect& expected, Millis tim
     return seen;
 }
 
+bool DesktopTest::WaitForPlacementAgain(const BusybarSession& bar, const std::string& sizeLine,
+                                        Millis timeout, std::string* placeLine) {
+    const bool written =
+        WaitForLine(bar.process, Stream::kErr, sizeLine, timeout) &&
+        WaitForLine(bar.process, Stream::kErr, "Window to be created at: ", timeout, placeLine);
+    EXPECT_TRUE(written) << "no new placement lines; stderr:\n"
+                         << LinesSoFar(*bar.process, Stream::kErr);
+    return written;
+}
+
 bool DesktopTest::SwitchWorkspace() {
     const int before = CurrentDesktop(&display);
     // i3 numbers only the workspaces that exist; its own command makes the second one.

@@ -40,6 +40,11 @@ protected:
     // Waits until the window's outer rectangle is `expected`; the last one seen otherwise.
     Rect WaitForPlace(uint32_t window, const Rect& expected, Millis timeout);
 
+    // Waits until busybar writes the placement lines again, the first being `sizeLine`, and
+    // gives the second. False (failure recorded, with busybar's messages) if they did not come.
+    bool WaitForPlacementAgain(const BusybarSession& bar, const std::string& sizeLine,
+                               Millis timeout, std::string* placeLine);
+
     // Switches to the second workspace as a pager would and waits until the window manager
     // says it is there.
     bool SwitchWorkspace();
