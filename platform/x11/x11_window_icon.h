@@ -1,10 +1,9 @@
-// The windows' icon: a small meter, drawn here.
+// The windows' icon: the meter's icon (icon/meter_icon.h) at a few sizes.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-// _NET_WM_ICON's value: for each size, its width, its height, then its pixels as ARGB, rows
-// from the top. A vertical bar with a black border, green at the bottom, yellow above, red at
-// the top, on a transparent ground.
+// _NET_WM_ICON's value: for each size (16, 32 and 48), its width, its height, then its pixels
+// as ARGB, rows from the top.
 std::vector<uint32_t> MeterIcons();

@@ -1,0 +1,97 @@
+# NEWS, the history of changes for users, read once for the two files made from it: the Debian
+# package's changelog (packaging/) and the releases of the AppStream metainfo (doc/). A version
+# starts with "Version <version>, <YYYY-MM-DD>", each change with "* ", and a change goes on in
+# lines indented by two spaces. The newest version must be the project's.
+set(BUSYBAR_NEWS ${PROJECT_SOURCE_DIR}/NEWS)
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${BUSYBAR_NEWS})
+
+file(READ ${BUSYBAR_NEWS} news_text)
+# Lines become list items below, which a semicolon would split: it stands in as a control
+# character until the texts are made.
+string(ASCII 1 semicolon)
+string(REPLACE ";" "${semicolon}" news_text "${news_text}")
+string(REPLACE "\n" ";" news_lines "${news_text}")
+
+# The day of the week and the month of a date, as RFC 5322 writes them, from its days since
+# 1970-01-01 (a Thursday).
+function(busybar_rfc5322_day date out)
+    string(REGEX MATCH "^([0-9]+)-([0-9]+)-([0-9]+)$" ignored "${date}")
+    math(EXPR year "${CMAKE_MATCH_1}")
+    math(EXPR month "${CMAKE_MATCH_2}")
+    math(EXPR day "${CMAKE_MATCH_3}")
+    # Days from the civil date, counting years from March so that February comes last.
+    if(month LESS_EQUAL 2)
+        math(EXPR year "${year} - 1")
+    endif()
+    math(EXPR era "${year} / 400")
+    math(EXPR year_of_era "${year} - ${era} * 400")
+    math(EXPR shifted_month "(${month} + 9) % 12")
+    math(EXPR day_of_year "(153 * ${shifted_month} + 2) / 5 + ${day} - 1")
+    math(EXPR day_of_era
+        "${year_of_era} * 365 + ${year_of_era} / 4 - ${year_of_era} / 100 + ${day_of_year}")
+    math(EXPR days "${era} * 146097 + ${day_of_era} - 719468")
+    math(EXPR weekday "(${days} % 7 + 11) % 7")
+    set(weekdays Sun Mon Tue Wed Thu Fri Sat)
+    set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+    list(GET weekdays ${weekday} weekday_name)
+    math(EXPR month_index "${month} - 1")
+    list(GET months ${month_index} month_name)
+    set(${out} "${weekday_name}, ${CMAKE_MATCH_3} ${month_name} ${CMAKE_MATCH_1}" PARENT_SCOPE)
+endfunction()
+
+# BUSYBAR_NEWS_CHANGELOG: the Debian changelog's text, with the maintainer given.
+# BUSYBAR_NEWS_RELEASES: the metainfo's <release> elements.
+function(busybar_read_news maintainer)
+    set(changelog "")
+    set(releases "")
+    set(version "")
+    set(change "")  # the change being read, its lines joined with spaces
+    foreach(line IN LISTS news_lines ITEMS "Version end, 0000-00-00")
+        if(line MATCHES "^Version ([^,]+), ([0-9]+-[0-9]+-[0-9]+)$" OR line MATCHES "^\\* ")
+            if(NOT change STREQUAL "")
+                string(REPLACE "&" "&amp;" escaped "${change}")
+                string(REPLACE "<" "&lt;" escaped "${escaped}")
+                string(REPLACE ">" "&gt;" escaped "${escaped}")
+                string(APPEND releases "          <li>${escaped}</li>\n")
+                set(change "")
+            endif()
+        endif()
+        if(line MATCHES "^Version ([^,]+), ([0-9]+-[0-9]+-[0-9]+)$")
+            set(next_version ${CMAKE_MATCH_1})
+            set(next_date ${CMAKE_MATCH_2})
+            if(NOT version STREQUAL "")
+                busybar_rfc5322_day(${date} day)
+                string(APPEND changelog "\n -- ${maintainer}  ${day} 12:00:00 +0000\n")
+                string(APPEND releases "        </ul>\n      </description>\n    </release>\n")
+            endif()
+            if(next_version STREQUAL "end")
+                break()
+            endif()
+            if(version STREQUAL "" AND NOT next_version STREQUAL PROJECT_VERSION)
+                message(FATAL_ERROR
+                    "NEWS: the newest version is ${next_version}, the project's ${PROJECT_VERSION}")
+            endif()
+            if(NOT version STREQUAL "")
+                string(APPEND changelog "\n")
+            endif()
+            set(version ${next_version})
+            set(date ${next_date})
+            string(APPEND changelog "busybar (${version}) unstable; urgency=medium\n\n")
+            string(APPEND releases "    <release version=\"${version}\" date=\"${date}\">\n"
+                "      <description>\n        <ul>\n")
+        elseif(line MATCHES "^\\* (.*)$")
+            set(change "${CMAKE_MATCH_1}")
+            string(APPEND changelog "  * ${CMAKE_MATCH_1}\n")
+        elseif(line MATCHES "^  (.*)$" AND NOT change STREQUAL "")
+            string(APPEND change " ${CMAKE_MATCH_1}")
+            string(APPEND changelog "    ${CMAKE_MATCH_1}\n")
+        endif()
+    endforeach()
+    if(version STREQUAL "")
+        message(FATAL_ERROR "NEWS: no \"Version <version>, <YYYY-MM-DD>\" line")
+    endif()
+    string(REPLACE "${semicolon}" ";" changelog "${changelog}")
+    string(REPLACE "${semicolon}" ";" releases "${releases}")
+    set(BUSYBAR_NEWS_CHANGELOG "${changelog}" PARENT_SCOPE)
+    set(BUSYBAR_NEWS_RELEASES "${releases}" PARENT_SCOPE)
+endfunction()
