@@ -44,6 +44,11 @@ void SwayTest::SetUp() {
     if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(StartSway(&sway, tempDir, swayOptions)) << "sway did not start; its messages:\n"
                                                         << CompositorLog();
+    // Without an input device the seat has no pointer, and no client would see a click.
+    Child* pointer = SpawnClient({VIRTUAL_POINTER_PATH});
+    ASSERT_NE(pointer, nullptr);
+    ASSERT_TRUE(WaitForLine(pointer, Stream::kOut, "ready", kReadyTimeout))
+        << "no virtual pointer: " << LinesSoFar(*pointer, Stream::kErr);
 }
 
 void MutterTest::SetUp() {
