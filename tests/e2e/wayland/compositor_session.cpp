@@ -111,7 +111,8 @@ bool StartSway(CompositorSession* session, const std::string& dir, const SwayOpt
     const std::string ipc = session->user.runtimeDir + "/sway-ipc." +
                             std::to_string(session->user.uid) + "." +
                             std::to_string(session->process.pid) + ".sock";
-    session->env = {"WAYLAND_DISPLAY=" + session->waylandDisplay, "SWAYSOCK=" + ipc};
+    session->env = {"WAYLAND_DISPLAY=" + session->waylandDisplay, "SWAYSOCK=" + ipc,
+                    "XCURSOR_PATH=" + dir + "/icons", std::string("XCURSOR_THEME=") + kCursorTheme};
     if (options.xwayland) session->env.push_back("DISPLAY=:0");
     auto ready = [&] {
         return IsSocket(session->user.runtimeDir + "/" + session->waylandDisplay) &&

@@ -75,8 +75,10 @@ Child* WaylandTest::SpawnClient(const std::vector<std::string>& argv,
     return &child;
 }
 
-Child* SwayTest::StartTerminal() {
-    Child* terminal = SpawnClient({"foot"});
+Child* SwayTest::StartTerminal(const std::vector<std::string>& command) {
+    std::vector<std::string> argv = {"foot"};
+    argv.insert(argv.end(), command.begin(), command.end());
+    Child* terminal = SpawnClient(argv);
     if (terminal == nullptr) return nullptr;
     if (!WaitForSwayWindow(&sway, "foot", kReadyTimeout)) {
         ADD_FAILURE() << "foot was not shown; it " << DescribeEnd(WaitChild(terminal, Millis(0)))
