@@ -123,6 +123,31 @@ bool StartSway(CompositorSession* session, const std::string& dir, const SwayOpt
         ready, [&] { return Running(&session->process); }, kStartTimeout);
 }
 
+bool StartNestedSway(CompositorSession* session, const CompositorSession& outer,
+                     const std::string& dir) {
+    const std::string configPath = dir + "/nested-sway.conf";
+    session->user = outer.user;
+    session->logPath = dir + "/nested-sway.log";
+    if (!WriteFile(configPath, "xwayland disable\ndefault_border none\n")) return false;
+    SpawnOptions spawn = SessionClient(outer, {"sway", "-c", configPath},
+                                       {"WLR_BACKENDS=wayland", "WLR_RENDERER=pixman"});
+    spawn.captureOutput = false;
+    spawn.outputFile = session->logPath;
+    if (!SpawnChild(&session->process, spawn)) return false;
+    // The outer sway has wayland-1.
+    session->waylandDisplay = "wayland-2";
+    const std::string ipc = session->user.runtimeDir + "/sway-ipc." +
+                            std::to_string(session->user.uid) + "." +
+                            std::to_string(session->process.pid) + ".sock";
+    session->env = {"WAYLAND_DISPLAY=" + session->waylandDisplay, "SWAYSOCK=" + ipc};
+    auto ready = [&] {
+        return IsSocket(session->user.runtimeDir + "/" + session->waylandDisplay) &&
+               IsSocket(ipc) && SwayMsg(*session, {"-t", "get_version"});
+    };
+    return WaitUntil(
+        ready, [&] { return Running(&session->process); }, kStartTimeout);
+}
+
 // Starts a session bus for the user at $XDG_RUNTIME_DIR/bus and waits for its socket.
 static bool StartSessionBus(CompositorSession* session) {
     const std::string socket = session->user.runtimeDir + "/bus";
