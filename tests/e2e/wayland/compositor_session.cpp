@@ -297,6 +297,16 @@ static bool KwinFakeInput(const CompositorSession& session, const char* kind, in
                     kCommandTimeout);
 }
 
+bool FakeInputKey(const CompositorSession& session, int code) {
+    return KwinFakeInput(session, "key", code);
+}
+
+bool FakeInputClick(const CompositorSession& session, int x, int y) {
+    return RunToEnd(SessionClient(session, {KWIN_FAKE_INPUT_PATH, "click", std::to_string(x),
+                                            std::to_string(y)}),
+                    kCommandTimeout);
+}
+
 bool FakeInputKeys(const CompositorSession& session, int count) {
     return KwinFakeInput(session, "keys", count);
 }

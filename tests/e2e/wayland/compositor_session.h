@@ -100,6 +100,9 @@ bool RemoteDesktopMotion(const CompositorSession& session, int count);
 // org_kde_kwin_fake_input (kwin_fake_input): kwin has no virtual-keyboard protocol for wtype.
 bool FakeInputKeys(const CompositorSession& session, int count);
 bool FakeInputMotion(const CompositorSession& session, int count);
+// Taps the key of a kernel key code once; moves the pointer to x,y and clicks there.
+bool FakeInputKey(const CompositorSession& session, int code);
+bool FakeInputClick(const CompositorSession& session, int x, int y);
 
 // A part of the output as shown, read with grim through the screencopy protocol.
 bool Screenshot(const CompositorSession& session, const OutputRect& rect, Image* image);
