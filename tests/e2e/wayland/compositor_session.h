@@ -35,6 +35,12 @@ struct CompositorSession {
 // socket is there. False if it did not come up; the log then says why.
 bool StartSway(CompositorSession* session, const std::string& dir, const SwayOptions& options);
 
+// Starts a sway nested in `outer` (its wayland backend, as the same user): each of its outputs
+// is a window of the outer sway, and closing that window removes the output. Its first output
+// is WL-1; `swaymsg create_output` adds WL-2, WL-3 and so on. Waits until it answers.
+bool StartNestedSway(CompositorSession* session, const CompositorSession& outer,
+                     const std::string& dir);
+
 // Starts mutter headless with one virtual monitor and without X, on a session bus of its own
 // (at $XDG_RUNTIME_DIR/bus, where sd-bus looks too), and waits until its Wayland socket is
 // there and its idle monitor answers on the bus.
@@ -94,6 +100,9 @@ bool RemoteDesktopMotion(const CompositorSession& session, int count);
 // org_kde_kwin_fake_input (kwin_fake_input): kwin has no virtual-keyboard protocol for wtype.
 bool FakeInputKeys(const CompositorSession& session, int count);
 bool FakeInputMotion(const CompositorSession& session, int count);
+// Taps the key of a kernel key code once; moves the pointer to x,y and clicks there.
+bool FakeInputKey(const CompositorSession& session, int code);
+bool FakeInputClick(const CompositorSession& session, int x, int y);
 
 // A part of the output as shown, read with grim through the screencopy protocol.
 bool Screenshot(const CompositorSession& session, const OutputRect& rect, Image* image);
