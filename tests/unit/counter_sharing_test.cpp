@@ -270,14 +270,17 @@ TEST_F(CounterSharing, EachCopyCountsFromItsOwnClear) {
     std::string init = Ask(first, "init");
     EXPECT_EQ(Result(init), "1");
     EXPECT_TRUE(MadeCall(init, "WinSetHook(0xa1, 0x0, 1, 0x500)")) << init;
+    EXPECT_FALSE(MadeCall(init, "WinReportHookSource(")) << init;
     EXPECT_EQ(Ask(first, "press 3"), "done");
 
-    // A copy counts from its start; the hook is installed already: nothing is asked for.
+    // A copy counts from its start; the hook is installed already: nothing is asked for,
+    // but the platform says which source counts, as it did for the holder.
     Client& second = Start(Launch{runDir_, ":5", 0xb2});
     EXPECT_EQ(Ask(second, "count"), "0");
     init = Ask(second, "init");
     EXPECT_EQ(Result(init), "1");
     EXPECT_FALSE(MadeCall(init, "WinSetHook(")) << init;
+    EXPECT_TRUE(MadeCall(init, "WinReportHookSource(0xb2, 1)")) << init;
     EXPECT_EQ(Ask(first, "press 2"), "done");
     EXPECT_EQ(Ask(second, "count"), "2");
     EXPECT_EQ(Ask(second, "clear"), "done");
