@@ -32,6 +32,7 @@
 #include "child_process.h"
 #include "counter_state.h"
 #include "evdev_standin_client.h"
+#include "segment_name.h"
 #include "temp_dir.h"
 #include "x_server.h"
 
@@ -98,6 +99,9 @@ struct Bench {
 
 static Bench bench;
 
+// A name no compositor listens on: busybar then reads the stand-in devices.
+static constexpr const char* kNoCompositor = "busybar-bench-no-compositor";
+
 // Starts busybar with a runtime directory (and so a counter) of its own. On a
 // Wayland session it reads the stand-in and says so; on X11 it reads the server.
 static bool StartBusybar(Child* busybar, std::string* runtime, bool wayland,
@@ -108,7 +112,7 @@ static bool StartBusybar(Child* busybar, std::string* runtime, bool wayland,
     options.argv = {BUSYBAR_PATH};
     options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
     options.env = {"DISPLAY=" + bench.server.name, "XDG_RUNTIME_DIR=" + *runtime};
-    options.env.push_back(wayland ? "WAYLAND_DISPLAY=busybar-bench-no-compositor"
+    options.env.push_back(wayland ? std::string("WAYLAND_DISPLAY=") + kNoCompositor
                                   : "WAYLAND_DISPLAY=");
     if (!SpawnChild(busybar, options)) return false;
     std::string notice;
@@ -138,9 +142,13 @@ static bool RunHelper(std::vector<std::string> argv, const std::string& runtime,
 }
 
 // The shared count, read from the counter object of busybar's runtime
-// directory; -1 when it cannot be read. It only grows from 0.
-static long ReadCount(const std::string& runtime) {
-    const std::string path = runtime + "/busyhook-" + bench.server.name.substr(1);
+// directory (named after the session, as StartBusybar gave it); -1 when it
+// cannot be read. It only grows from 0.
+static long ReadCount(const std::string& runtime, bool wayland) {
+    const std::string key =
+        SessionKey(wayland ? kNoCompositor : nullptr, bench.server.name.c_str(), runtime.c_str());
+    const std::string path =
+        runtime + "/" + SegmentObjectName(SegmentObject::counter, key, true, getuid());
     const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return -1;
     uint32_t count = 0;
@@ -154,7 +162,7 @@ static long ReadCount(const std::string& runtime) {
 static long SettledCount(const std::string& runtime, long expected) {
     long last = -1;
     for (int i = 0; i < 40; ++i) {
-        const long count = ReadCount(runtime);
+        const long count = ReadCount(runtime, true);
         if (count == expected || (count == last && i > 4)) return count;
         last = count;
         std::this_thread::sleep_for(Millis(250));
@@ -233,7 +241,7 @@ static bool MeasureLoadX11(long rate, long seconds) {
     std::string runtime;
     if (!StartBusybar(&busybar, &runtime, false, {})) return false;
     // Ready once a tap counts.
-    for (int i = 0; i < 50 && ReadCount(runtime) <= 0; ++i) {
+    for (int i = 0; i < 50 && ReadCount(runtime, false) <= 0; ++i) {
         RunHelper({XTEST_INJECT_PATH, "flood", "2"}, runtime, nullptr);
         std::this_thread::sleep_for(Millis(300));
     }

@@ -84,6 +84,8 @@ BOOL BusyBarInit(HWND hwnd) {
         wish.wanted = true;
     }
     InstallUnlessHeld();
+    // Holding the hook or not, every copy says at start which source counts.
+    if (!HoldsInstallerLock()) WinReportHookSource(wish.anchor, HK_INPUT);
     return TRUE;
 }
 

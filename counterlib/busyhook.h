@@ -1,5 +1,6 @@
 // busyhook: counts key and pointer-button presses of the whole desktop in a
-// counter shared by every process of the user's display.
+// counter shared by every process of the user's session (a Wayland session,
+// else an X display).
 #pragma once
 
 #include "pm.h"
@@ -16,8 +17,8 @@ extern "C" {
 // from taking it over later. Always TRUE.
 BUSYHOOK_API BOOL BusyBarKill(void);
 
-// Installs the input hook for the display of hwnd's process unless a live
-// process of the display holds one already; should that process end, this
+// Installs the input hook for the session of hwnd's process unless a live
+// process of the session holds one already; should that process end, this
 // one takes the hook over by its next BusyBarGetCount at the latest. FALSE
 // when the library's own module is not found; otherwise TRUE. When the shared
 // counter could not be had safely, the hook counts for this process alone.

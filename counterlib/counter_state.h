@@ -1,4 +1,4 @@
-// The counter's shared layout: one instance per user and display, mapped by
+// The counter's shared layout: one instance per user and session, mapped by
 // every process of that desktop that has the library loaded.
 #pragma once
 

@@ -1,4 +1,4 @@
-// Names of the shared objects: one set per user and X display.
+// Names of the shared objects: one set per user and session.
 #include "segment_name.h"
 
 #include <algorithm>  // for std::min
@@ -60,6 +60,29 @@ std::string DisplayKey(const char* display) {
     std::string key = SanitisedKey(host);
     key.resize(std::min(key.size(), kMaxDisplayKey - numberText.size() - 1));
     return key + "-" + numberText;
+}
+
+std::string WaylandKey(const char* waylandDisplay, const char* runtimeDir) {
+    constexpr std::string_view suffix = "-wayland";
+    std::string_view name(waylandDisplay != nullptr ? waylandDisplay : "");
+    std::string_view dir(runtimeDir != nullptr ? runtimeDir : "");
+    while (dir.size() > 1 && dir.ends_with('/')) dir.remove_suffix(1);
+    // libwayland finds a bare name in the runtime directory: "$XDG_RUNTIME_DIR/wayland-1"
+    // and "wayland-1" are the same socket.
+    if (name.starts_with('/') && dir.starts_with('/') && name.size() > dir.size() + 1 &&
+        name.starts_with(dir) && name[dir.size()] == '/' &&
+        name.find('/', dir.size() + 1) == std::string_view::npos) {
+        name.remove_prefix(dir.size() + 1);
+    }
+    const size_t kept = std::min(name.size(), kMaxDisplayKey - suffix.size());
+    return SanitisedKey(name.substr(name.size() - kept)) += suffix;
+}
+
+std::string SessionKey(const char* waylandDisplay, const char* display, const char* runtimeDir) {
+    if (waylandDisplay != nullptr && *waylandDisplay != '\0') {
+        return WaylandKey(waylandDisplay, runtimeDir);
+    }
+    return DisplayKey(display);
 }
 
 std::string SegmentObjectName(SegmentObject object, std::string_view key, bool inRuntimeDir,

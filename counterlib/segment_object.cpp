@@ -1,4 +1,4 @@
-// Finding, creating and checking the shared objects of one desktop's counter.
+// Finding, creating and checking the shared objects of one session's counter.
 #include "segment_object.h"
 
 #include <fcntl.h>     // for open, openat and their flags
@@ -67,8 +67,9 @@ static int OpenObject(const SegmentPlace& place, const std::string& name) {
 
 SegmentPlace ChooseSegmentPlace() {
     const char* runtimePath = std::getenv("XDG_RUNTIME_DIR");
-    SegmentPlace place{OpenPrivateDirectory(runtimePath), kShmDir,
-                       DisplayKey(std::getenv("DISPLAY"))};
+    SegmentPlace place{
+        OpenPrivateDirectory(runtimePath), kShmDir,
+        SessionKey(std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY"), runtimePath)};
     if (place.runtimeDir >= 0) place.dirPath = runtimePath;
     return place;
 }

@@ -11,7 +11,7 @@
 struct SegmentPlace {
     int runtimeDir;       // the user's runtime directory, open; -1 for POSIX shared memory
     std::string dirPath;  // that directory's path, for messages
-    std::string key;      // the display part of the names
+    std::string key;      // the session part of the names
 };
 
 // One opened object.
@@ -22,7 +22,7 @@ struct SegmentObjectFile {
 
 // The runtime directory named by XDG_RUNTIME_DIR when it is an absolute path
 // to a directory of this user with mode 0700, else POSIX shared memory; the
-// key comes from DISPLAY.
+// key comes from WAYLAND_DISPLAY on a Wayland session, else from DISPLAY.
 SegmentPlace ChooseSegmentPlace();
 
 // Opens one object for reading and writing, creating it with mode 0600, and

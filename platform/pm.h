@@ -229,6 +229,10 @@ BOOL WinStopTimer(HAB hab, HWND hwnd, ULONG id);
 // the next WM_TIMER is delivered.
 BOOL WinSetHook(HAB hab, HMQ hmq, LONG hookType, PFNINPUTHOOK proc, HMODULE module);
 BOOL WinReleaseHook(HAB hab, HMQ hmq, LONG hookType, PFNINPUTHOOK proc, HMODULE module);
+// For a process whose hook another process holds: says what WinSetHook says
+// once per process on a Wayland session (which source counts there) without
+// setting a hook or keeping a source open. FALSE for a wrong hab or hook type.
+BOOL WinReportHookSource(HAB hab, LONG hookType);
 
 // Tones: hz 0 is a pause. Returns when the tone has played.
 APIRET DosBeep(ULONG hz, ULONG milliseconds);

@@ -26,3 +26,9 @@ const HookSource* OpenHookSource() {
     sourceReported = sourceReported || wayland;
     return OpenBestSource(kSources, wayland, notices);
 }
+
+void ReportHookSource() {
+    if (sourceReported || !WaylandSession()) return;
+    sourceReported = true;
+    ProbeBestSource(kSources, true, stderr);
+}

@@ -21,3 +21,9 @@ const HookSource* OpenBestSource(const HookSources& sources, bool waylandSession
     }
     return opened;
 }
+
+const HookSource* ProbeBestSource(const HookSources& sources, bool waylandSession, FILE* notices) {
+    const HookSource* opened = OpenBestSource(sources, waylandSession, notices);
+    if (opened != nullptr) opened->close();
+    return opened;
+}

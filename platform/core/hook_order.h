@@ -27,3 +27,7 @@ struct HookSources {
 // notices, one line there says what the source counts and misses, or that
 // nothing can be counted.
 const HookSource* OpenBestSource(const HookSources& sources, bool waylandSession, FILE* notices);
+
+// The source that OpenBestSource would open, tried and said the same way but
+// closed again: for a process whose hook another process holds.
+const HookSource* ProbeBestSource(const HookSources& sources, bool waylandSession, FILE* notices);

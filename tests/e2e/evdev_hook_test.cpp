@@ -1,9 +1,14 @@
 // The input hook reading kernel input devices, for real: stand-in devices (a
 // FUSE directory, tests/e2e/harness/evdev_standin.cpp) are bind-mounted on
 // /dev/input in a private mount namespace, and pm_demo, told that it runs on a
-// Wayland session, counts what they serve. Needs root, as CI has.
+// Wayland session, counts what they serve. Where it asks logind about its
+// session, a tmpfs on /run/systemd/sessions there holds a stand-in state file
+// that the real sd-login reads. Needs root, as CI has.
 #include <gtest/gtest.h>
-#include <stdlib.h>  // for setenv
+#include <stdio.h>      // for rename
+#include <stdlib.h>     // for setenv
+#include <sys/mount.h>  // for mount
+#include <unistd.h>     // for getuid
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +19,7 @@
 #include "evdev_standin_client.h"
 #include "platform_demo.h"
 #include "pm.h"
+#include "text_file.h"
 
 // A name no compositor listens on: the hook then prefers the kernel's devices.
 constexpr const char* kNoCompositor = "busybar-test-no-compositor";
@@ -42,7 +48,7 @@ struct EvdevCase {
 
 static void PrintTo(const EvdevCase& evdevCase, std::ostream* out) { *out << evdevCase.name; }
 
-class EvdevHookTest : public PmDemoTest, public ::testing::WithParamInterface<EvdevCase> {
+class EvdevStandInTest : public PmDemoTest {
 protected:
     StandIn standIn;
 
@@ -78,6 +84,8 @@ protected:
         return false;
     }
 };
+
+class EvdevHookTest : public EvdevStandInTest, public ::testing::WithParamInterface<EvdevCase> {};
 
 static long long NowMicros() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
@@ -227,3 +235,88 @@ static std::string CaseName(const ::testing::TestParamInfo<EvdevCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Evdev, EvdevHookTest, ::testing::ValuesIn(kCases), CaseName);
+
+// The session that sd-login finds from this process's control group (and so from pm_demo's,
+// which starts in it), as "session-ID.scope" names it; empty outside every session.
+static std::string SessionOfControlGroup() {
+    const std::string groups = ReadText("/proc/self/cgroup");
+    const size_t start = groups.find("/session-");
+    if (start == std::string::npos) return {};
+    const size_t id = start + std::string("/session-").size();
+    const size_t end = groups.find(".scope", id);
+    return end == std::string::npos ? std::string() : groups.substr(id, end - id);
+}
+
+// A login session stood in for: logind's state files in a tmpfs on /run/systemd/sessions, in
+// the test's mount namespace, where the real sd-login reads them. pm_demo finds its session
+// through XDG_SESSION_ID, or through its control group when the test runs inside a session.
+class EvdevSessionTest : public EvdevStandInTest {
+protected:
+    static constexpr const char* kSessionDir = "/run/systemd/sessions";
+    static constexpr const char* kSession = "7";
+
+    void SetUp() override {
+        EvdevStandInTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(MakeDirectories(kSessionDir));
+        ASSERT_EQ(mount("busybar-sessions", kSessionDir, "tmpfs", 0, "mode=0755"), 0);
+        ASSERT_EQ(setenv("XDG_SESSION_ID", kSession, 1), 0);
+    }
+
+    void TearDown() override {
+        unsetenv("XDG_SESSION_ID");
+        EvdevStandInTest::TearDown();
+    }
+
+    // Writes the session's state as logind does, whole at once.
+    void SetActive(bool active) {
+        std::vector<std::string> sessions = {kSession};
+        if (const std::string own = SessionOfControlGroup(); !own.empty()) sessions.push_back(own);
+        for (const std::string& session : sessions) {
+            const std::string path = std::string(kSessionDir) + "/" + session;
+            ASSERT_TRUE(WriteFile(path + ".new", "UID=" + std::to_string(getuid()) +
+                                                     "\nACTIVE=" + (active ? "1" : "0") + "\n"));
+            ASSERT_EQ(rename((path + ".new").c_str(), path.c_str()), 0);
+        }
+    }
+
+    // Runs the stand-in commands and returns the hook messages that reach pm_demo up to the
+    // second count taken after them.
+    std::vector<HookMessage> MessagesOf(const std::vector<std::string>& script) {
+        for (const std::string& command : script) EXPECT_EQ(Command(command), "done") << command;
+        const long long scripted = NowMicros();
+        std::vector<HookMessage> seen;
+        unsigned long count = 0;
+        long long at = 0;
+        for (int afterScript = 0; afterScript < 2;) {
+            if (!NextCount(&count, &at, &seen)) {
+                ADD_FAILURE() << "pm_demo took no count";
+                break;
+            }
+            if (at > scripted) ++afterScript;
+        }
+        return seen;
+    }
+};
+
+// Another session on the seat (another user's, perhaps) is typed at while the devices stay
+// open: nothing read meanwhile counts, and counting goes on when the session is active again.
+TEST_F(EvdevSessionTest, CountsOnlyWhileItsSessionIsTheActiveOne) {
+    SetActive(false);
+    ASSERT_EQ(Command("add event0 keyboard"), "done");
+    ASSERT_TRUE(StartDemo({"--hook", "--timer", "100"}));
+    ASSERT_TRUE(
+        WaitForLine(demo, Stream::kErr, "busyhook: counting key and button presses", kDemoTimeout))
+        << LinesSoFar(*demo, Stream::kErr);
+
+    const std::vector<HookMessage> none;
+    EXPECT_EQ(MessagesOf({KeyCommand("event0", KEY_A, 1), KeyCommand("event0", KEY_A, 0)}), none);
+    // Read all the same, so that nothing of it waits to count later.
+    const std::string stats = Command("stats event0");
+    EXPECT_EQ(stats.find(" reads=0 "), std::string::npos) << stats;
+    SetActive(true);
+    EXPECT_EQ(MessagesOf({KeyCommand("event0", KEY_B, 1), KeyCommand("event0", KEY_B, 0)}),
+              (std::vector<HookMessage>{KeyDown(KEY_B), KeyUp(KEY_B)}));
+    SetActive(false);
+    EXPECT_EQ(MessagesOf({KeyCommand("event0", KEY_C, 1), KeyCommand("event0", KEY_C, 0)}), none);
+}

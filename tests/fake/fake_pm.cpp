@@ -237,6 +237,11 @@ BOOL WinReleaseHook(HAB hab, HMQ hmq, LONG hookType, PFNINPUTHOOK proc, HMODULE 
     return results.releaseHook;
 }
 
+BOOL WinReportHookSource(HAB hab, LONG hookType) {
+    Record("WinReportHookSource(0x%" PRIxPTR ", %d)", hab, hookType);
+    return TRUE;
+}
+
 APIRET DosBeep(ULONG hz, ULONG milliseconds) {
     Record("DosBeep(%u, %u)", hz, milliseconds);
     return NO_ERROR;

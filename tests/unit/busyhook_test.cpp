@@ -28,6 +28,7 @@ protected:
         runtimeDir_ = pattern;
         setenv("XDG_RUNTIME_DIR", runtimeDir_.c_str(), 1);
         unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
         fake::Reset();
     }
 

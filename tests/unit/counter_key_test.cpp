@@ -1,5 +1,6 @@
-// Names of the shared counter's objects: one set per user and X display, and
-// nothing from outside can steer them out of their directory.
+// Names of the shared counter's objects: one set per user and session (a
+// Wayland session, else an X display), and nothing from outside can steer them
+// out of their directory.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -51,6 +52,76 @@ TEST(DisplayKey, CutsLongNamesButKeepsTheNumber) {
     EXPECT_EQ(key.substr(key.size() - 2), "-7");
     EXPECT_EQ(DisplayKey(std::string(500, '/').c_str()),
               std::string(kMaxDisplayKey - 4, '_') + "-raw");
+}
+
+struct SessionCase {
+    const char* waylandDisplay;  // nullptr: WAYLAND_DISPLAY unset
+    const char* display;         // nullptr: DISPLAY unset
+    const char* runtimeDir;      // nullptr: XDG_RUNTIME_DIR unset
+    const char* key;
+};
+
+const SessionCase kSessions[] = {
+    // A Wayland session: its socket's name, whatever DISPLAY says.
+    {"wayland-1", nullptr, "/run/user/1000", "wayland-1-wayland"},
+    {"wayland-2", nullptr, "/run/user/1000", "wayland-2-wayland"},
+    {"wayland-0", ":0", "/run/user/1000", "wayland-0-wayland"},
+    {"wayland-0", nullptr, nullptr, "wayland-0-wayland"},
+    // Set but empty is no Wayland session.
+    {"", ":3", "/run/user/1000", "3"},
+    {nullptr, ":3", "/run/user/1000", "3"},
+    {"", nullptr, "/run/user/1000", "nodisplay"},
+    // A path into the runtime directory is the socket the bare name finds.
+    {"/run/user/1000/wayland-1", nullptr, "/run/user/1000", "wayland-1-wayland"},
+    {"/run/user/1000/wayland-1", nullptr, "/run/user/1000/", "wayland-1-wayland"},
+    // Any other path is kept whole, never as a directory.
+    {"/run/user/1000/wayland-1", nullptr, "/run/user/1001", "_run_user_1000_wayland-1-wayland"},
+    {"/run/user/1000/wayland-1", nullptr, nullptr, "_run_user_1000_wayland-1-wayland"},
+    {"/run/user/1000/sub/wayland-1", nullptr, "/run/user/1000",
+     "_run_user_1000_sub_wayland-1-wayland"},
+    {"/run/user/1000/", nullptr, "/run/user/1000", "_run_user_1000_-wayland"},
+    {"../../etc/passwd", nullptr, "/run/user/1000", ".._.._etc_passwd-wayland"},
+    {"wayland-1\n", nullptr, nullptr, "wayland-1_-wayland"},
+    // Names that look like displays still take a Wayland key.
+    {":0", nullptr, nullptr, "_0-wayland"},
+    {"0", nullptr, nullptr, "0-wayland"},
+    {"nodisplay", nullptr, nullptr, "nodisplay-wayland"},
+    {"x-raw", nullptr, nullptr, "x-raw-wayland"},
+};
+
+TEST(SessionKey, TakesTheWaylandSocketElseTheDisplay) {
+    for (const SessionCase& c : kSessions) {
+        EXPECT_EQ(SessionKey(c.waylandDisplay, c.display, c.runtimeDir), c.key)
+            << (c.waylandDisplay ? c.waylandDisplay : "(unset)") << " "
+            << (c.display ? c.display : "(unset)") << " "
+            << (c.runtimeDir ? c.runtimeDir : "(unset)");
+    }
+}
+
+// The end of a long path tells one socket from another, so that end is kept.
+TEST(WaylandKey, CutsLongNamesAtTheirStart) {
+    const std::string dir = "/home/user/" + std::string(200, 'd');
+    const std::string first = WaylandKey((dir + "/wayland-1").c_str(), "/run/user/1000");
+    const std::string second = WaylandKey((dir + "/wayland-2").c_str(), "/run/user/1000");
+    EXPECT_EQ(first.size(), kMaxDisplayKey);
+    EXPECT_EQ(first.substr(first.size() - 19), "d_wayland-1-wayland");
+    EXPECT_NE(first, second);
+}
+
+// No value of DISPLAY, however odd, gives the key of a Wayland session: a
+// display's key ends in a digit, in "nodisplay" or in "-raw".
+TEST(WaylandKey, NeverMeetsADisplayKey) {
+    const char* const names[] = {"wayland-0", ":0",        "0",
+                                 "host:1",    "nodisplay", "x-raw",
+                                 "-wayland",  "a-wayland", "wayland-1-wayland"};
+    for (const char* waylandName : names) {
+        const std::string waylandKey = WaylandKey(waylandName, nullptr);
+        for (const char* displayName : names) {
+            EXPECT_NE(DisplayKey(displayName), waylandKey) << displayName << " " << waylandName;
+        }
+        EXPECT_NE(DisplayKey(waylandKey.c_str()), waylandKey) << waylandName;
+        for (const DisplayCase& c : kDisplays) EXPECT_NE(c.key, waylandKey) << waylandName;
+    }
 }
 
 TEST(SegmentObjectName, PutsTheUserInSharedMemoryNamesOnly) {

@@ -45,6 +45,7 @@ struct Launch {
     std::optional<std::string> display;     // DISPLAY; unset when empty
     unsigned anchor = 0x100;                // the anchor block its platform reports
     mode_t umask = 022;                     // the file mode creation mask it starts with
+    std::optional<std::string> waylandDisplay = std::nullopt;  // WAYLAND_DISPLAY; unset when empty
 };
 
 // What a counter object holds, read straight from its file.
@@ -208,12 +209,14 @@ private:
         std::vector<std::string> variables;
         for (char** variable = environ; *variable != nullptr; ++variable) {
             std::string text(*variable);
-            if (text.rfind("XDG_RUNTIME_DIR=", 0) != 0 && text.rfind("DISPLAY=", 0) != 0) {
+            if (text.rfind("XDG_RUNTIME_DIR=", 0) != 0 && text.rfind("DISPLAY=", 0) != 0 &&
+                text.rfind("WAYLAND_DISPLAY=", 0) != 0) {
                 variables.push_back(text);
             }
         }
         if (launch.runtimeDir) variables.push_back("XDG_RUNTIME_DIR=" + *launch.runtimeDir);
         if (launch.display) variables.push_back("DISPLAY=" + *launch.display);
+        if (launch.waylandDisplay) variables.push_back("WAYLAND_DISPLAY=" + *launch.waylandDisplay);
         std::vector<char*> envp;
         for (std::string& text : variables) envp.push_back(text.data());
         envp.push_back(nullptr);
@@ -267,14 +270,17 @@ TEST_F(CounterSharing, EachCopyCountsFromItsOwnClear) {
     std::string init = Ask(first, "init");
     EXPECT_EQ(Result(init), "1");
     EXPECT_TRUE(MadeCall(init, "WinSetHook(0xa1, 0x0, 1, 0x500)")) << init;
+    EXPECT_FALSE(MadeCall(init, "WinReportHookSource(")) << init;
     EXPECT_EQ(Ask(first, "press 3"), "done");
 
-    // A copy counts from its start; the hook is installed already: nothing is asked for.
+    // A copy counts from its start; the hook is installed already: nothing is asked for,
+    // but the platform says which source counts, as it did for the holder.
     Client& second = Start(Launch{runDir_, ":5", 0xb2});
     EXPECT_EQ(Ask(second, "count"), "0");
     init = Ask(second, "init");
     EXPECT_EQ(Result(init), "1");
     EXPECT_FALSE(MadeCall(init, "WinSetHook(")) << init;
+    EXPECT_TRUE(MadeCall(init, "WinReportHookSource(0xb2, 1)")) << init;
     EXPECT_EQ(Ask(first, "press 2"), "done");
     EXPECT_EQ(Ask(second, "count"), "2");
     EXPECT_EQ(Ask(second, "clear"), "done");
@@ -465,6 +471,39 @@ TEST_F(CounterSharing, DisplaysOfOneUserHaveTheirOwnCounters) {
     for (const auto& c : cases) {
         SCOPED_TRACE("DISPLAY " + c.display.value_or("unset"));
         Client& reader = Start(Launch{runDir_, c.display});
+        EXPECT_EQ(Ask(installer, "press 2"), "done");
+        EXPECT_EQ(Ask(reader, "count"), c.count);
+        EXPECT_EQ(Quit(reader), 0);
+    }
+}
+
+// Two Wayland sessions of one user have no DISPLAY, or the same one through
+// Xwayland: their sockets keep them apart.
+TEST_F(CounterSharing, WaylandSessionsOfOneUserHaveTheirOwnCounters) {
+    auto session = [&](std::optional<std::string> waylandDisplay,
+                       std::optional<std::string> display) {
+        Launch launch{runDir_, std::move(display)};
+        launch.waylandDisplay = std::move(waylandDisplay);
+        return launch;
+    };
+    Client& installer = Start(session("wayland-1", std::nullopt));
+    EXPECT_EQ(Result(Ask(installer, "init")), "1");
+    const struct {
+        std::optional<std::string> waylandDisplay;
+        std::optional<std::string> display;
+        const char* count;
+    } cases[] = {
+        {"wayland-1", std::nullopt, "2"},
+        {"wayland-1", ":0", "2"},
+        {runDir_ + "/wayland-1", std::nullopt, "2"},
+        {"wayland-2", std::nullopt, "0"},
+        {std::nullopt, std::nullopt, "0"},
+        {"", std::nullopt, "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("WAYLAND_DISPLAY " + c.waylandDisplay.value_or("unset") + ", DISPLAY " +
+                     c.display.value_or("unset"));
+        Client& reader = Start(session(c.waylandDisplay, c.display));
         EXPECT_EQ(Ask(installer, "press 2"), "done");
         EXPECT_EQ(Ask(reader, "count"), c.count);
         EXPECT_EQ(Quit(reader), 0);

@@ -14,9 +14,10 @@ enum Kind { kXInput2, kEvdev, kExtIdle, kKdeIdle, kGnomeIdle, kKinds };
 
 constexpr const char* kNames[kKinds] = {"xinput2", "evdev", "ext", "kde", "gnome"};
 
-// What each fake source does when opened, and the order they were tried in.
+// What each fake source does when opened, the order they were tried in, and those closed.
 std::array<bool, kKinds> opens;
 std::string tried;
+std::string closed;
 
 template <int K>
 bool Open() {
@@ -25,13 +26,17 @@ bool Open() {
     return opens[K];
 }
 
-void Close() {}
+template <int K>
+void Close() {
+    closed += closed.empty() ? "" : " ";
+    closed += kNames[K];
+}
 int PollFd() { return -1; }
 bool Read(bool, bool*) { return true; }
 
 template <int K>
 constexpr HookSource Fake(const char* notice) {
-    return HookSource{kNames[K], Open<K>, Close, PollFd, Read, 0, notice};
+    return HookSource{kNames[K], Open<K>, Close<K>, PollFd, Read, 0, notice};
 }
 
 constexpr HookSource kFakes[kKinds] = {Fake<kXInput2>("x line\n"), Fake<kEvdev>("evdev line\n"),
@@ -99,24 +104,48 @@ const Case kCases[] = {
      kNoSourceNotice},
 };
 
-class HookOrder : public testing::TestWithParam<Case> {};
+class HookOrder : public testing::TestWithParam<Case> {
+protected:
+    // Runs an OpenBestSource or a ProbeBestSource on the case's sources; what it wrote there.
+    std::string Run(decltype(&OpenBestSource) choose, const HookSource** chosen) {
+        const Case& c = GetParam();
+        opens = c.opens;
+        tried.clear();
+        closed.clear();
+        char* text = nullptr;
+        size_t size = 0;
+        FILE* notices = open_memstream(&text, &size);
+        EXPECT_NE(notices, nullptr);
+        if (notices == nullptr) return {};
+        *chosen = choose(kAll, c.wayland, c.wayland ? notices : nullptr);
+        std::fclose(notices);
+        const std::string written(text, size);
+        std::free(text);
+        return written;
+    }
+};
 
 TEST_P(HookOrder, OpensTheBestSourceAndSaysWhichOnWayland) {
     const Case& c = GetParam();
-    opens = c.opens;
-    tried.clear();
-    char* text = nullptr;
-    size_t size = 0;
-    FILE* notices = open_memstream(&text, &size);
-    ASSERT_NE(notices, nullptr);
-    const HookSource* chosen = OpenBestSource(kAll, c.wayland, c.wayland ? notices : nullptr);
-    std::fclose(notices);
-    const std::string written(text, size);
-    std::free(text);
+    const HookSource* chosen = nullptr;
+    const std::string written = Run(OpenBestSource, &chosen);
 
     EXPECT_EQ(tried, c.tried);
     EXPECT_EQ(chosen, c.chosen < 0 ? nullptr : &kFakes[c.chosen]);
     EXPECT_EQ(written, c.line);
+    EXPECT_EQ(closed, "");
+}
+
+// A copy whose hook another holds says the same line and keeps nothing open.
+TEST_P(HookOrder, ProbeSaysTheSameAndClosesWhatItOpened) {
+    const Case& c = GetParam();
+    const HookSource* chosen = nullptr;
+    const std::string written = Run(ProbeBestSource, &chosen);
+
+    EXPECT_EQ(tried, c.tried);
+    EXPECT_EQ(chosen, c.chosen < 0 ? nullptr : &kFakes[c.chosen]);
+    EXPECT_EQ(written, c.line);
+    EXPECT_EQ(closed, c.chosen < 0 ? "" : kNames[c.chosen]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, HookOrder, testing::ValuesIn(kCases),

@@ -2,13 +2,11 @@
 // nor the libraries it needs anywhere else.
 #include "input/gnome_idle/gnome_idle_source.h"
 
-#include <dlfcn.h>           // for dlopen, dlsym
 #include <systemd/sd-bus.h>  // for the sd_bus_* types and signatures
 
 #include "core/activity_count.h"
 #include "core/clock.h"
-
-static constexpr const char* kSystemdLibrary = "libsystemd.so.0";
+#include "core/systemd_library.h"
 
 static constexpr const char* kService = "org.gnome.Mutter.IdleMonitor";
 static constexpr const char* kPath = "/org/gnome/Mutter/IdleMonitor/Core";
@@ -41,29 +39,23 @@ struct GnomeIdle {
 
 static GnomeIdle gnome;
 
-template <typename Call>
-static bool FindCall(void* library, const char* name, Call* call) {
-    *call = reinterpret_cast<Call>(dlsym(library, name));
-    return *call != nullptr;
-}
-
 static bool LoadSdBus() {
-    gnome.library = dlopen(kSystemdLibrary, RTLD_NOW | RTLD_LOCAL);
+    gnome.library = LoadSystemd();
     if (gnome.library == nullptr) return false;
     BusCalls& calls = gnome.calls;
     void* library = gnome.library;
-    return FindCall(library, "sd_bus_open_user", &calls.openUser) &&
-           FindCall(library, "sd_bus_flush_close_unref", &calls.closeBus) &&
-           FindCall(library, "sd_bus_get_fd", &calls.getFd) &&
-           FindCall(library, "sd_bus_process", &calls.process) &&
-           FindCall(library, "sd_bus_call_method", &calls.callMethod) &&
-           FindCall(library, "sd_bus_match_signal", &calls.matchSignal) &&
-           FindCall(library, "sd_bus_message_new_method_call", &calls.newMethodCall) &&
-           FindCall(library, "sd_bus_message_set_expect_reply", &calls.setExpectReply) &&
-           FindCall(library, "sd_bus_send", &calls.send) &&
-           FindCall(library, "sd_bus_message_read", &calls.read) &&
-           FindCall(library, "sd_bus_message_unref", &calls.unrefMessage) &&
-           FindCall(library, "sd_bus_error_free", &calls.freeError);
+    return FindSystemdCall(library, "sd_bus_open_user", &calls.openUser) &&
+           FindSystemdCall(library, "sd_bus_flush_close_unref", &calls.closeBus) &&
+           FindSystemdCall(library, "sd_bus_get_fd", &calls.getFd) &&
+           FindSystemdCall(library, "sd_bus_process", &calls.process) &&
+           FindSystemdCall(library, "sd_bus_call_method", &calls.callMethod) &&
+           FindSystemdCall(library, "sd_bus_match_signal", &calls.matchSignal) &&
+           FindSystemdCall(library, "sd_bus_message_new_method_call", &calls.newMethodCall) &&
+           FindSystemdCall(library, "sd_bus_message_set_expect_reply", &calls.setExpectReply) &&
+           FindSystemdCall(library, "sd_bus_send", &calls.send) &&
+           FindSystemdCall(library, "sd_bus_message_read", &calls.read) &&
+           FindSystemdCall(library, "sd_bus_message_unref", &calls.unrefMessage) &&
+           FindSystemdCall(library, "sd_bus_error_free", &calls.freeError);
 }
 
 // Calls a method of the idle monitor and waits for its one result of the given type.
@@ -112,7 +104,7 @@ static int WatchFired(sd_bus_message* message, void*, sd_bus_error*) {
 
 static void CloseGnomeIdle() {
     if (gnome.bus != nullptr) gnome.calls.closeBus(gnome.bus);
-    if (gnome.library != nullptr) dlclose(gnome.library);
+    UnloadSystemd(gnome.library);
     gnome = GnomeIdle{};
 }
 

@@ -38,6 +38,14 @@ static bool IsSocket(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
+// The name libwayland gives the next compositor of the runtime directory: the first
+// wayland-N, from 1, whose socket is not there.
+static std::string NextWaylandDisplay(const std::string& runtimeDir) {
+    int number = 1;
+    while (IsSocket(runtimeDir + "/wayland-" + std::to_string(number))) ++number;
+    return "wayland-" + std::to_string(number);
+}
+
 static bool Running(Child* child) { return WaitChild(child, Millis(0)).kind == ChildEnd::kRunning; }
 
 // The theme of an invisible cursor. sway draws the seat's cursor into the output, and
@@ -98,6 +106,7 @@ bool StartSway(CompositorSession* session, const std::string& dir, const SwayOpt
     const std::string configPath = dir + "/sway.conf";
     session->logPath = dir + "/sway.log";
     if (!WriteSwayConfig(configPath, options) || !WriteInvisibleCursorTheme(dir)) return false;
+    session->waylandDisplay = NextWaylandDisplay(session->user.runtimeDir);
     SpawnOptions spawn =
         AsUser(session->user, {"sway", "-c", configPath},
                {"WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
@@ -105,9 +114,8 @@ bool StartSway(CompositorSession* session, const std::string& dir, const SwayOpt
     spawn.captureOutput = false;
     spawn.outputFile = session->logPath;
     if (!SpawnChild(&session->process, spawn)) return false;
-    // sway takes the first free name, wayland-1 in a runtime directory of its own; the IPC
-    // socket carries its pid.
-    session->waylandDisplay = "wayland-1";
+    // sway takes the first free name (wayland-1 in a runtime directory of its own, wayland-2
+    // beside a sway that runs there); the IPC socket carries its pid.
     const std::string ipc = session->user.runtimeDir + "/sway-ipc." +
                             std::to_string(session->user.uid) + "." +
                             std::to_string(session->process.pid) + ".sock";
@@ -134,8 +142,7 @@ bool StartNestedSway(CompositorSession* session, const CompositorSession& outer,
     spawn.captureOutput = false;
     spawn.outputFile = session->logPath;
     if (!SpawnChild(&session->process, spawn)) return false;
-    // The outer sway has wayland-1.
-    session->waylandDisplay = "wayland-2";
+    session->waylandDisplay = NextWaylandDisplay(session->user.runtimeDir);
     const std::string ipc = session->user.runtimeDir + "/sway-ipc." +
                             std::to_string(session->user.uid) + "." +
                             std::to_string(session->process.pid) + ".sock";

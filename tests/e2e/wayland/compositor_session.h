@@ -32,7 +32,8 @@ struct CompositorSession {
 // made in `dir`, and puts its configuration and log there too.
 
 // Starts sway headless and waits until it answers on its IPC socket and, with Xwayland, until the X
-// socket is there. False if it did not come up; the log then says why.
+// socket is there. False if it did not come up; the log then says why. A second sway of the same
+// user (session->user copied from the first) takes the next socket name, wayland-2.
 bool StartSway(CompositorSession* session, const std::string& dir, const SwayOptions& options);
 
 // Starts a sway nested in `outer` (its wayland backend, as the same user): each of its outputs
