@@ -63,8 +63,7 @@ static void Scale(void* data, wl_output*, int32_t factor) {
 static void Name(void*, wl_output*, const char*) {}
 static void Description(void*, wl_output*, const char*) {}
 
-static const wl_output_listener kOutputListener = {Geometry, Mode,        Done,
-                                                   Scale,    Name,        Description};
+static const wl_output_listener kOutputListener = {Geometry, Mode, Done, Scale, Name, Description};
 
 static void LogicalPosition(void*, zxdg_output_v1*, int32_t, int32_t) {}
 

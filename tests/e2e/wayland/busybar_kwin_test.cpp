@@ -33,9 +33,8 @@ protected:
 
     Child* StartMeter() {
         Child* busybar = SpawnClient({BusybarPath()});
-        if (busybar != nullptr &&
-            !WaitForLine(busybar, Stream::kErr, "Asked for background to be erased",
-                         kLineTimeout)) {
+        if (busybar != nullptr && !WaitForLine(busybar, Stream::kErr,
+                                               "Asked for background to be erased", kLineTimeout)) {
             ADD_FAILURE() << "the meter was not drawn; busybar "
                           << DescribeEnd(WaitChild(busybar, Millis(0))) << ", its lines:\n"
                           << LinesSoFar(*busybar, Stream::kErr) << "kwin:\n"

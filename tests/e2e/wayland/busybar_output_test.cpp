@@ -22,9 +22,8 @@ protected:
     void SetUp() override {
         SwayTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        ASSERT_TRUE(StartNestedSway(&nested, sway, tempDir))
-            << "the nested sway did not start:\n"
-            << ReadNestedLog();
+        ASSERT_TRUE(StartNestedSway(&nested, sway, tempDir)) << "the nested sway did not start:\n"
+                                                             << ReadNestedLog();
     }
 
     void TearDown() override {

@@ -323,11 +323,12 @@ protected:
     }
 
     Child* StartMeter() {
-        Child* busybar = Start({"-c", "1000", "-m", "9", "-n", "3", "-w", "6", "-u", "2", "-d",
-                                "3", "20x200+100+100"});
+        Child* busybar = Start({"-c", "1000", "-m", "9", "-n", "3", "-w", "6", "-u", "2", "-d", "3",
+                                "20x200+100+100"});
         Image image;
         if (busybar != nullptr &&
-            !WaitForImage(kFrame, [](const Image& i) { return EmptyFrame(i, 1); }, &image)) {
+            !WaitForImage(
+                kFrame, [](const Image& i) { return EmptyFrame(i, 1); }, &image)) {
             ADD_FAILURE() << "the meter was not shown";
             return nullptr;
         }

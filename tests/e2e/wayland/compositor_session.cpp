@@ -58,12 +58,23 @@ constexpr const char* kCursorTheme = "busybar-tests";
 static bool WriteInvisibleCursor(const std::string& path) {
     constexpr uint32_t kImageType = 0xFFFD0002;
     constexpr uint32_t kNominalSize = 24;
-    const uint32_t words[] = {
-        0x72756358, 16, 0x10000, 1,    // "Xcur", header size, version, one table entry
-        kImageType, kNominalSize, 28,  // the entry: an image chunk at byte 28
-        36, kImageType, kNominalSize, 1,  // the chunk: header size, type, size, version
-        1, 1, 0, 0, 0,                    // 1x1, hot spot 0,0, no delay
-        0};                               // one transparent ARGB pixel
+    const uint32_t words[] = {0x72756358,
+                              16,
+                              0x10000,
+                              1,  // "Xcur", header size, version, one table entry
+                              kImageType,
+                              kNominalSize,
+                              28,  // the entry: an image chunk at byte 28
+                              36,
+                              kImageType,
+                              kNominalSize,
+                              1,  // the chunk: header size, type, size, version
+                              1,
+                              1,
+                              0,
+                              0,
+                              0,   // 1x1, hot spot 0,0, no delay
+                              0};  // one transparent ARGB pixel
     std::ofstream file(path, std::ios::binary);
     for (uint32_t word : words) {
         const char bytes[] = {static_cast<char>(word & 0xFF), static_cast<char>((word >> 8) & 0xFF),
@@ -107,10 +118,9 @@ bool StartSway(CompositorSession* session, const std::string& dir, const SwayOpt
     session->logPath = dir + "/sway.log";
     if (!WriteSwayConfig(configPath, options) || !WriteInvisibleCursorTheme(dir)) return false;
     session->waylandDisplay = NextWaylandDisplay(session->user.runtimeDir);
-    SpawnOptions spawn =
-        AsUser(session->user, {"sway", "-c", configPath},
-               {"WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1",
-                "XCURSOR_PATH=" + dir + "/icons"});
+    SpawnOptions spawn = AsUser(session->user, {"sway", "-c", configPath},
+                                {"WLR_BACKENDS=headless", "WLR_RENDERER=pixman",
+                                 "WLR_LIBINPUT_NO_DEVICES=1", "XCURSOR_PATH=" + dir + "/icons"});
     spawn.captureOutput = false;
     spawn.outputFile = session->logPath;
     if (!SpawnChild(&session->process, spawn)) return false;
