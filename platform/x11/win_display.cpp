@@ -63,6 +63,7 @@ static void InternAtoms(xcb_connection_t* conn, X11Atoms& atoms) {
         {"_NET_WORKAREA", &atoms.netWorkarea},
         {"_NET_WM_STRUT", &atoms.netWmStrut},
         {"_NET_WM_STRUT_PARTIAL", &atoms.netWmStrutPartial},
+        {"_NET_SUPPORTING_WM_CHECK", &atoms.netSupportingWmCheck},
     };
     constexpr size_t count = sizeof wanted / sizeof wanted[0];
     xcb_intern_atom_cookie_t cookies[count];

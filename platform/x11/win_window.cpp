@@ -294,11 +294,13 @@ HWND X11CreateStdWindow(ULONG flags, const char* className, const char* title, H
     window.proc = cls.proc;
     window.classStyle = cls.style;
     window.border = (flags & FCF_BORDER) != 0 ? 1 : 0;
-    // No background: the frame erases and the client paints, so exposures do not flash.
-    const uint32_t values[] = {XCB_BACK_PIXMAP_NONE, kWindowEvents};
+    // No background: the frame erases and the client paints, so exposures do not flash. Under
+    // weston the window is left unmanaged, since a managed one gets the focus as it maps.
+    const uint32_t unmanaged = WindowManagerIsWeston() ? 1 : 0;
+    const uint32_t values[] = {XCB_BACK_PIXMAP_NONE, unmanaged, kWindowEvents};
     xcb_create_window(display.conn, XCB_COPY_FROM_PARENT, window.xid, display.screen->root, 0, 0, 1,
                       1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, display.screen->root_visual,
-                      XCB_CW_BACK_PIXMAP | XCB_CW_EVENT_MASK, values);
+                      XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
     SetWindowProperties(window.xid, className, title, (flags & FCF_TASKLIST) != 0);
     windows.push_back(window);
 

@@ -34,6 +34,7 @@ struct X11Atoms {
     xcb_atom_t netWorkarea = 0;
     xcb_atom_t netWmStrut = 0;
     xcb_atom_t netWmStrutPartial = 0;
+    xcb_atom_t netSupportingWmCheck = 0;
 };
 
 // The anchor block: one connection for the process's one window-system thread.
