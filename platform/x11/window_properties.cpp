@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <climits>  // for HOST_NAME_MAX
-#include <cstring>
 #include <cstdlib>  // for free
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,11 +77,11 @@ bool WindowManagerIsWeston() {
         return false;
     }
     static constexpr std::string_view kWestonName = "Weston WM";
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        display.conn,
-        xcb_get_property(display.conn, 0, check[0], atoms.netWmName, atoms.utf8String, 0,
-                         kWestonName.size() / 4 + 1),
-        nullptr);
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(display.conn,
+                               xcb_get_property(display.conn, 0, check[0], atoms.netWmName,
+                                                atoms.utf8String, 0, kWestonName.size() / 4 + 1),
+                               nullptr);
     bool weston = false;
     if (reply != nullptr && reply->format == 8) {
         const std::string_view name(static_cast<const char*>(xcb_get_property_value(reply)),
