@@ -11,6 +11,7 @@
 #include "x11/x11_screen_area.h"
 #include "x11/x11_window.h"
 #include "x11/x11_window_system.h"
+#include "x11/x11_xwayland_server.h"
 
 X11Display display;
 
@@ -164,6 +165,7 @@ bool X11Connect(const char** why) {
     }
     InternAtoms(display.conn, display.atoms);
     MeasureScreenAreaFirst();
+    display.xwayland = ServerIsXwayland();
     return true;
 }
 
