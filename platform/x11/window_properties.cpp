@@ -77,10 +77,12 @@ bool WindowManagerIsWeston() {
         return false;
     }
     static constexpr std::string_view kWestonName = "Weston WM";
+    // Enough 32-bit words for the name and one byte more, so that a longer name shows.
+    static constexpr uint32_t kNameWords = kWestonName.size() / 4 + 1;
     xcb_get_property_reply_t* reply =
         xcb_get_property_reply(display.conn,
                                xcb_get_property(display.conn, 0, check[0], atoms.netWmName,
-                                                atoms.utf8String, 0, kWestonName.size() / 4 + 1),
+                                                atoms.utf8String, 0, kNameWords),
                                nullptr);
     bool weston = false;
     if (reply != nullptr && reply->format == 8) {
