@@ -11,6 +11,7 @@
 #include "x11/x11_screen_area.h"
 #include "x11/x11_window.h"
 #include "x11/x11_window_system.h"
+#include "x11/x11_xwayland_server.h"
 
 X11Display display;
 
@@ -63,6 +64,7 @@ static void InternAtoms(xcb_connection_t* conn, X11Atoms& atoms) {
         {"_NET_WORKAREA", &atoms.netWorkarea},
         {"_NET_WM_STRUT", &atoms.netWmStrut},
         {"_NET_WM_STRUT_PARTIAL", &atoms.netWmStrutPartial},
+        {"_NET_SUPPORTING_WM_CHECK", &atoms.netSupportingWmCheck},
     };
     constexpr size_t count = sizeof wanted / sizeof wanted[0];
     xcb_intern_atom_cookie_t cookies[count];
@@ -163,6 +165,7 @@ bool X11Connect(const char** why) {
     }
     InternAtoms(display.conn, display.atoms);
     MeasureScreenAreaFirst();
+    display.xwayland = ServerIsXwayland();
     return true;
 }
 

@@ -127,7 +127,9 @@ static void HandleKey(const xcb_key_press_event_t* event, bool press) {
 // A window that no window manager focuses takes the keyboard when the user clicks it, so
 // that its keys work. A window manager that saw the click may answer it by putting the focus
 // on a helper window of its own (icewm does, sometimes late), so the focus is taken again
-// when the button goes up, and once more if such a helper takes it after that.
+// when the button goes up, and once more if such a helper takes it after that. Not through
+// Xwayland: the compositor parks X's focus there whenever the user gives the keyboard to one
+// of its own windows, which the window must not take back.
 static void HandleButton(const xcb_button_press_event_t* event, bool press) {
     StdWindow* window = FindByXid(event->event);
     if (window == nullptr) return;
@@ -135,7 +137,7 @@ static void HandleButton(const xcb_button_press_event_t* event, bool press) {
     // later time than the release's would otherwise stand.
     const xcb_timestamp_t time = press ? event->time : XCB_CURRENT_TIME;
     xcb_set_input_focus(display.conn, XCB_INPUT_FOCUS_POINTER_ROOT, window->xid, time);
-    if (press) window->clickedForFocus = true;
+    if (press && !display.xwayland) window->clickedForFocus = true;
 }
 
 // True when the keyboard focus is on no window, on the root, or on a window no window manager
@@ -294,11 +296,13 @@ HWND X11CreateStdWindow(ULONG flags, const char* className, const char* title, H
     window.proc = cls.proc;
     window.classStyle = cls.style;
     window.border = (flags & FCF_BORDER) != 0 ? 1 : 0;
-    // No background: the frame erases and the client paints, so exposures do not flash.
-    const uint32_t values[] = {XCB_BACK_PIXMAP_NONE, kWindowEvents};
+    // No background: the frame erases and the client paints, so exposures do not flash. Under
+    // weston the window is left unmanaged, since a managed one gets the focus as it maps.
+    const uint32_t unmanaged = WindowManagerIsWeston() ? 1 : 0;
+    const uint32_t values[] = {XCB_BACK_PIXMAP_NONE, unmanaged, kWindowEvents};
     xcb_create_window(display.conn, XCB_COPY_FROM_PARENT, window.xid, display.screen->root, 0, 0, 1,
                       1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, display.screen->root_visual,
-                      XCB_CW_BACK_PIXMAP | XCB_CW_EVENT_MASK, values);
+                      XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
     SetWindowProperties(window.xid, className, title, (flags & FCF_TASKLIST) != 0);
     windows.push_back(window);
 

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <climits>  // for HOST_NAME_MAX
+#include <cstdlib>  // for free
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "x11/x11_display.h"
@@ -62,6 +64,34 @@ static void SetOwner(xcb_window_t xid) {
     if (gethostname(host, sizeof host - 1) == 0) {
         SetProperty(xid, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8, std::strlen(host), host);
     }
+}
+
+// A window manager says its name on its check window, which names itself as the check window
+// too (a check window left behind by a manager that has gone does not).
+bool WindowManagerIsWeston() {
+    const X11Atoms& atoms = display.atoms;
+    const std::vector<uint32_t> check =
+        PropertyValues32(AskProperty32(display.screen->root, atoms.netSupportingWmCheck, 1));
+    if (check.size() != 1 ||
+        PropertyValues32(AskProperty32(check[0], atoms.netSupportingWmCheck, 1)) != check) {
+        return false;
+    }
+    static constexpr std::string_view kWestonName = "Weston WM";
+    // Enough 32-bit words for the name and one byte more, so that a longer name shows.
+    static constexpr uint32_t kNameWords = kWestonName.size() / 4 + 1;
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(display.conn,
+                               xcb_get_property(display.conn, 0, check[0], atoms.netWmName,
+                                                atoms.utf8String, 0, kNameWords),
+                               nullptr);
+    bool weston = false;
+    if (reply != nullptr && reply->format == 8) {
+        const std::string_view name(static_cast<const char*>(xcb_get_property_value(reply)),
+                                    static_cast<size_t>(xcb_get_property_value_length(reply)));
+        weston = name == kWestonName && reply->bytes_after == 0;
+    }
+    free(reply);
+    return weston;
 }
 
 void SetWindowProperties(xcb_window_t xid, const char* className, const char* title,

@@ -34,6 +34,7 @@ struct X11Atoms {
     xcb_atom_t netWorkarea = 0;
     xcb_atom_t netWmStrut = 0;
     xcb_atom_t netWmStrutPartial = 0;
+    xcb_atom_t netSupportingWmCheck = 0;
 };
 
 // The anchor block: one connection for the process's one window-system thread.
@@ -45,6 +46,7 @@ struct X11Display {
     RootBox area;                    // the screen that placement measures, in root coordinates
     uint8_t randrFirstEvent = 0;     // RandR's first event number; 0 without RandR 1.5
     xcb_gcontext_t gc[kSlots] = {};  // one solid-fill graphics context per colour
+    bool xwayland = false;           // the server is a Wayland compositor's Xwayland
 };
 
 extern X11Display display;

@@ -6,6 +6,12 @@
 
 #include "x11/x11_window.h"
 
+// True when the window manager is weston's. It activates every window it manages as the window
+// maps, whatever its WM_HINTS say, puts back any focus a client sets itself, and places windows
+// where it likes: only a window it does not manage (override-redirect) stays out of the
+// keyboard's way, and it shows such a window where the window is, above ordinary windows.
+bool WindowManagerIsWeston();
+
 // Everything but the size, set once before the window is first mapped.
 void SetWindowProperties(xcb_window_t xid, const char* className, const char* title, bool taskList);
 

@@ -1,6 +1,7 @@
 // busybar under real window managers: placed where its lines say within the work area, never
 // given the keyboard focus (at start, when the active window closes, by Alt+Tab), above
-// maximised windows and on every workspace, and taking the keys once clicked.
+// maximised windows and on every workspace, taking the keys once clicked and giving them back
+// at one click on another window.
 #include <gtest/gtest.h>
 #include <signal.h>  // for SIGTERM
 #include <unistd.h>  // for gethostname
@@ -249,8 +250,11 @@ TEST_P(WindowManagerTest, NeverTakesTheFocusStaysInSightAndTakesKeysWhenClicked)
         EXPECT_TRUE(WaitForValue(bar, kQuickShape, 0, nullptr, {}, kShortWait))
             << "the meter's pixels are not on the screen";
     }
+    TargetWindow d;
     {
-        SCOPED_TRACE("a click gives it the keys: Up raises the bar, q ends it");
+        SCOPED_TRACE("a click gives it the keys: Up raises the bar");
+        // D, on this workspace, has the keys until then.
+        ASSERT_TRUE(StartTarget(0x00FFFF, "300x200+40+40", &d));
         const Rect meter = OuterRect(bar.window);
         ASSERT_TRUE(MovePointerTo(&display, meter.x + meter.width / 2, meter.y + meter.height / 2));
         ASSERT_TRUE(ClickButton(&display, 1));
@@ -263,6 +267,29 @@ TEST_P(WindowManagerTest, NeverTakesTheFocusStaysInSightAndTakesKeysWhenClicked)
         // The quick meter steps up by 2.
         EXPECT_TRUE(WaitForValue(bar, kQuickShape, 2, nullptr, {}, kShortWait))
             << "Up did not raise the bar";
+    }
+    {
+        SCOPED_TRACE("one click on another window gives it the keys back: a q reaches D");
+        const Rect other = OuterRect(d.window);
+        ASSERT_TRUE(MovePointerTo(&display, other.x + other.width / 2, other.y + other.height / 2));
+        ASSERT_TRUE(ClickButton(&display, 1));
+        EXPECT_TRUE(WaitUntil([&] { return !Focused(bar); }, kShortWait))
+            << "busybar kept the focus";
+        std::this_thread::sleep_for(kSettle);
+        ASSERT_NO_FATAL_FAILURE(Type("q"));
+        const std::string pressed = "key press " + std::to_string(KeycodeForName(&display, "q"));
+        EXPECT_TRUE(WaitForLine(d.process, Stream::kOut, pressed, kShortWait))
+            << "D got: " << LinesSoFar(*d.process, Stream::kOut);
+        ExpectStillRunningWithoutFocus(&bar);
+    }
+    ASSERT_NO_FATAL_FAILURE(KeepRunning(&bar));
+    {
+        SCOPED_TRACE("clicked again, q ends it");
+        const Rect meter = OuterRect(bar.window);
+        ASSERT_TRUE(MovePointerTo(&display, meter.x + meter.width / 2, meter.y + meter.height / 2));
+        ASSERT_TRUE(ClickButton(&display, 1));
+        EXPECT_TRUE(WaitUntil([&] { return Focused(bar); }, kShortWait))
+            << "busybar did not take the focus when clicked again";
         ASSERT_TRUE(TapKeyNamed(&display, "q"));
         const ChildEnd end = WaitForEnd(&bar, kShortWait);
         EXPECT_EQ(end.kind, ChildEnd::kExited) << DescribeEnd(end);

@@ -209,6 +209,14 @@ uint32_t QueryInputFocus(XDisplay* display) {
     return focus;
 }
 
+uint32_t PointerWindow(XDisplay* display) {
+    xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(
+        display->conn, xcb_query_pointer(display->conn, display->root), nullptr);
+    const uint32_t child = reply != nullptr ? reply->child : 0;
+    free(reply);
+    return child;
+}
+
 bool FocusWindow(XDisplay* display, uint32_t window) {
     xcb_set_input_focus(display->conn, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
     return QueryInputFocus(display) == window;

@@ -78,6 +78,9 @@ bool GetCardinalsProperty(XDisplay* display, uint32_t window, std::string_view n
 // The window that has the input focus (0 for None, 1 for PointerRoot).
 uint32_t QueryInputFocus(XDisplay* display);
 
+// The top-level window the pointer is in, as the server knows it (0 when none).
+uint32_t PointerWindow(XDisplay* display);
+
 // Gives the window the input focus (revert to PointerRoot) and waits for the round trip.
 bool FocusWindow(XDisplay* display, uint32_t window);
 

@@ -1,12 +1,16 @@
 // sway run headless as the test user, its clients, input and screenshots.
 #include "compositor_session.h"
 
+#include <errno.h>
+#include <fcntl.h>     // for O_CLOEXEC
 #include <signal.h>    // for SIGTERM
 #include <sys/stat.h>  // for stat, chmod, S_ISSOCK
+#include <unistd.h>    // for pipe2, write, close
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>  // for std::sscanf
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <thread>  // for std::this_thread::sleep_for
@@ -190,11 +194,33 @@ static bool StartCompositor(CompositorSession* session, const std::vector<std::s
                ready, [&] { return Running(&session->process); }, kStartTimeout);
 }
 
-bool StartMutter(CompositorSession* session, const std::string& dir, int width, int height) {
+// The file mutter writes Xwayland's cookie into, $XDG_RUNTIME_DIR/.mutter-Xwaylandauth.XXXXXX;
+// empty while there is none.
+static std::string MutterXauthority(const std::string& runtimeDir) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(runtimeDir, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(".mutter-Xwaylandauth.")) return entry.path().string();
+    }
+    return std::string();
+}
+
+bool StartMutter(CompositorSession* session, const std::string& dir, int width, int height,
+                 bool xwayland) {
     session->logPath = dir + "/mutter.log";
     session->waylandDisplay = "wayland-test";
     session->env = {"WAYLAND_DISPLAY=" + session->waylandDisplay};
+    // Xwayland's socket directory, which the private /tmp lacks: the one mutter would make is
+    // not open to all, and mutter gives up on it.
+    const std::string socketDir = "/tmp/.X11-unix";
+    if (xwayland && (mkdir(socketDir.c_str(), 01777) != 0 && errno != EEXIST)) return false;
+    if (xwayland && chmod(socketDir.c_str(), 01777) != 0) return false;
+    std::string xauthority;
     auto ready = [&] {
+        if (xwayland) {
+            xauthority = MutterXauthority(session->user.runtimeDir);
+            if (xauthority.empty() || !IsSocket(socketDir + "/X0")) return false;
+        }
         return IsSocket(session->user.runtimeDir + "/" + session->waylandDisplay) &&
                RunToEnd(SessionClient(*session,
                                       {"busctl", "--user", "call", "org.gnome.Mutter.IdleMonitor",
@@ -202,13 +228,21 @@ bool StartMutter(CompositorSession* session, const std::string& dir, int width, 
                                        "org.gnome.Mutter.IdleMonitor", "GetIdletime"}),
                         kCommandTimeout);
     };
-    return StartSessionBus(session) &&
-           StartCompositor(
-               session,
-               {"mutter", "--wayland", "--headless", "--no-x11", "--sm-disable",
-                "--virtual-monitor", std::to_string(width) + "x" + std::to_string(height),
-                "--wayland-display", session->waylandDisplay},
-               {}, ready);
+    std::vector<std::string> argv = {"mutter",
+                                     "--wayland",
+                                     "--headless",
+                                     "--sm-disable",
+                                     "--virtual-monitor",
+                                     std::to_string(width) + "x" + std::to_string(height),
+                                     "--wayland-display",
+                                     session->waylandDisplay};
+    if (!xwayland) argv.push_back("--no-x11");
+    if (!StartSessionBus(session) || !StartCompositor(session, argv, {}, ready)) return false;
+    if (xwayland) {
+        session->env.push_back("DISPLAY=:0");
+        session->env.push_back("XAUTHORITY=" + xauthority);
+    }
+    return true;
 }
 
 bool StartKwin(CompositorSession* session, const std::string& dir, int width, int height) {
@@ -344,6 +378,38 @@ bool RemoteDesktopKeys(const CompositorSession& session, int count) {
 
 bool RemoteDesktopMotion(const CompositorSession& session, int count) {
     return RemoteDesktopInput(session, "motion", count);
+}
+
+bool RemoteDesktopSteps(const CompositorSession& session, const std::vector<std::string>& steps) {
+    std::vector<std::string> argv = {REMOTE_DESKTOP_INPUT_PATH, "steps"};
+    argv.insert(argv.end(), steps.begin(), steps.end());
+    return RunToEnd(SessionClient(session, argv), kCommandTimeout);
+}
+
+bool OpenRemoteDesktop(const CompositorSession& session, RemoteDesktop* remote) {
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
+    SpawnOptions options = SessionClient(session, {REMOTE_DESKTOP_INPUT_PATH, "steps", "-"});
+    options.passFd = pipeFds[0];
+    const bool spawned = SpawnChild(&remote->process, options);
+    close(pipeFds[0]);
+    remote->steps = pipeFds[1];
+    return spawned;
+}
+
+bool RemoteDesktopStep(RemoteDesktop* remote, const std::string& step) {
+    const std::string line = step + "\n";
+    std::string sent;
+    return write(remote->steps, line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
+           ReadLine(&remote->process, Stream::kOut, &sent, kCommandTimeout) && sent == "sent";
+}
+
+bool CloseRemoteDesktop(RemoteDesktop* remote) {
+    if (remote->steps >= 0) close(remote->steps);
+    remote->steps = -1;
+    const ChildEnd end = WaitChild(&remote->process, kCommandTimeout);
+    EndChild(&remote->process);
+    return end.kind == ChildEnd::kExited && end.code == 0;
 }
 
 // Reads a binary PPM (P6, maxval 255) as grim writes it.

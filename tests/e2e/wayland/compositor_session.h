@@ -42,10 +42,13 @@ bool StartSway(CompositorSession* session, const std::string& dir, const SwayOpt
 bool StartNestedSway(CompositorSession* session, const CompositorSession& outer,
                      const std::string& dir);
 
-// Starts mutter headless with one virtual monitor and without X, on a session bus of its own
-// (at $XDG_RUNTIME_DIR/bus, where sd-bus looks too), and waits until its Wayland socket is
-// there and its idle monitor answers on the bus.
-bool StartMutter(CompositorSession* session, const std::string& dir, int width, int height);
+// Starts mutter headless with one virtual monitor, on a session bus of its own (at
+// $XDG_RUNTIME_DIR/bus, where sd-bus looks too), and waits until its Wayland socket is there
+// and its idle monitor answers on the bus. With `xwayland` it runs its Xwayland on display :0
+// as a GNOME session does, waits for it too and gives its clients DISPLAY and the XAUTHORITY
+// file that mutter writes; without, it runs no X at all.
+bool StartMutter(CompositorSession* session, const std::string& dir, int width, int height,
+                 bool xwayland = false);
 
 // Starts kwin headless (a plain copy of it, in `dir`) with one virtual output, on a session
 // bus of its own, accepting fake input from any client, and waits until a client can list its
@@ -96,6 +99,22 @@ bool ClickPointer(const CompositorSession& session, int button);
 // RemoteDesktop D-Bus API (remote_desktop_input).
 bool RemoteDesktopKeys(const CompositorSession& session, int count);
 bool RemoteDesktopMotion(const CompositorSession& session, int count);
+// Sends the steps (remote_desktop_input's: "key=0x71", "move=DX,DY", "press=272",
+// "release=272", "wait=MS") in one session of that API. Pointer buttons reach X clients only
+// from a session that has itself moved the pointer onto their window.
+bool RemoteDesktopSteps(const CompositorSession& session, const std::vector<std::string>& steps);
+
+// One session of that API kept open, so that a test can look at what each step did before it
+// sends the next one (a pointer that has reached a window, say) within the same session.
+struct RemoteDesktop {
+    Child process;
+    int steps = -1;  // where the steps are written
+};
+bool OpenRemoteDesktop(const CompositorSession& session, RemoteDesktop* remote);
+// Sends one step and waits until it has been sent.
+bool RemoteDesktopStep(RemoteDesktop* remote, const std::string& step);
+// Ends the session; true when everything was sent.
+bool CloseRemoteDesktop(RemoteDesktop* remote);
 
 // Taps a key `count` times, or moves the pointer by a pixel `count` times, through kwin's
 // org_kde_kwin_fake_input (kwin_fake_input): kwin has no virtual-keyboard protocol for wtype.

@@ -1,0 +1,41 @@
+// Whether the X server is Xwayland, the X server of a Wayland compositor. It names its RandR
+// outputs XWAYLAND0, XWAYLAND1 and so on, one for each of the compositor's outputs.
+#include <xcb/randr.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>  // for free
+#include <string_view>
+#include <vector>
+
+#include "x11/x11_display.h"
+#include "x11/x11_xwayland_server.h"
+
+bool ServerIsXwayland() {
+    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(display.conn, &xcb_randr_id);
+    if (randr == nullptr || randr->present == 0) return false;
+    xcb_randr_get_screen_resources_current_reply_t* resources =
+        xcb_randr_get_screen_resources_current_reply(
+            display.conn,
+            xcb_randr_get_screen_resources_current(display.conn, display.screen->root), nullptr);
+    if (resources == nullptr) return false;
+    const xcb_randr_output_t* outputs = xcb_randr_get_screen_resources_current_outputs(resources);
+    const int count = xcb_randr_get_screen_resources_current_outputs_length(resources);
+    std::vector<xcb_randr_get_output_info_cookie_t> cookies;
+    for (int i = 0; i < count; ++i) {
+        cookies.push_back(
+            xcb_randr_get_output_info(display.conn, outputs[i], resources->config_timestamp));
+    }
+    free(resources);
+    bool xwayland = false;
+    for (const xcb_randr_get_output_info_cookie_t cookie : cookies) {
+        xcb_randr_get_output_info_reply_t* info =
+            xcb_randr_get_output_info_reply(display.conn, cookie, nullptr);
+        if (info == nullptr) continue;
+        const std::string_view name(
+            reinterpret_cast<const char*>(xcb_randr_get_output_info_name(info)),
+            static_cast<size_t>(xcb_randr_get_output_info_name_length(info)));
+        xwayland = xwayland || name.starts_with("XWAYLAND");
+        free(info);
+    }
+    return xwayland;
+}
