@@ -4,6 +4,7 @@
 // Wayland session, counts what they serve. Needs root, as CI has.
 #include <gtest/gtest.h>
 #include <stdlib.h>  // for setenv
+#include <unistd.h>  // for geteuid
 
 #include <algorithm>
 #include <chrono>
@@ -47,7 +48,12 @@ protected:
     StandIn standIn;
 
     void SetUp() override {
+        if (geteuid() != 0) {
+            GTEST_SKIP() << "needs root, to bind stand-in devices on /dev/input in a private "
+                            "mount namespace";
+        }
         PmDemoTest::SetUp();
+        if (HasFatalFailure()) return;
         std::string error;
         ASSERT_TRUE(EnterPrivateMounts(&error)) << error;
         ASSERT_TRUE(StartStandIn(&standIn, tempDir + "/input", &error)) << error;
