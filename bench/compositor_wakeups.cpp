@@ -3,9 +3,11 @@
 // source through idle_probe, as the hook reads it, on its compositor run headless (sway,
 // kwin, mutter), and reads the probe's voluntary context switches from /proc.
 //
-//   private_namespace compositor_wakeups [periods idle, default 3] [bursts, default 8]
+//   private_namespace [--keep BUILD-TREE] compositor_wakeups [periods idle, default 3]
+//                     [bursts, default 8]
 //
-// Must run as root in the private namespace of tests/e2e/wayland (private_namespace). Exits
+// Must run as root in the private namespace of tests/e2e/wayland (private_namespace), which
+// keeps a build tree under /tmp visible only when told so with --keep. Exits
 // with status 1 when a source woke up between period ends while idle or more than twice per
 // burst.
 #include <chrono>

@@ -1,7 +1,8 @@
 // How often the platform's message loop wakes up and how much CPU it takes: idle
 // (none at all is the goal), with a timer, and while the input hook takes a burst
-// of key presses. Runs the platform's demo program on a private Xvfb and reads
-// its context switches and CPU time from /proc.
+// of key presses; and when a 200 ms timer's ticks come after a first tick that took
+// 380 ms. Runs the platform's demo program on a private Xvfb and reads its context
+// switches and CPU time from /proc.
 //
 //   loop_wakeups [seconds per idle measurement, default 5]
 //
@@ -120,6 +121,31 @@ static bool MeasureHookBurst(const XServer& server, XDisplay* display) {
     return true;
 }
 
+// The moments of a 200 ms timer's first eight ticks when the first one's work takes 380 ms.
+// Deadlines kept on the grid of the first put the 8th near 1600 ms; counted from the late
+// expiry instead, every later tick would come 180 ms later, the 8th near 1780 ms.
+static bool MeasureLateTick(const XServer& server) {
+    Child demo;
+    if (!StartDemo(&demo, server, {"--timer", "200", "--timer-work", "380"})) return false;
+    std::vector<long long> ticks;
+    std::string line;
+    while (ticks.size() < 8 && ReadLine(&demo, Stream::kOut, &line, Millis(10'000))) {
+        unsigned long id = 0;
+        long long us = 0;
+        if (std::sscanf(line.c_str(), "WM_TIMER id=%lu us=%lld", &id, &us) == 2)
+            ticks.push_back(us);
+    }
+    EndChild(&demo);
+    if (ticks.size() < 8) {
+        std::fprintf(stderr, "the demo's timer did not tick 8 times\n");
+        return false;
+    }
+    std::printf("%-34s", "200 ms timer, first tick 380 ms");
+    for (const long long us : ticks) std::printf(" %lld", us / 1000);
+    std::printf(" ms (the grid: 200 400 600 ... 1600)\n");
+    return true;
+}
+
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     XServer server;
@@ -136,7 +162,7 @@ int main(int argc, char** argv) {
     bool ran = MeasureIdle(server, "idle", {}, seconds, &idle) &&
                MeasureIdle(server, "idle, hook installed", {"--hook"}, seconds, &hooked) &&
                MeasureIdle(server, "timer every 1000 ms", {"--timer", "1000"}, seconds, &timed) &&
-               MeasureHookBurst(server, &display);
+               MeasureHookBurst(server, &display) && MeasureLateTick(server);
     DisconnectDisplay(&display);
     StopXvfb(&server);
     if (!ran) return 2;

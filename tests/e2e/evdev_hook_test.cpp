@@ -8,7 +8,7 @@
 #include <stdio.h>      // for rename
 #include <stdlib.h>     // for setenv
 #include <sys/mount.h>  // for mount
-#include <unistd.h>     // for getuid
+#include <unistd.h>     // for getuid, geteuid
 
 #include <algorithm>
 #include <chrono>
@@ -53,7 +53,12 @@ protected:
     StandIn standIn;
 
     void SetUp() override {
+        if (geteuid() != 0) {
+            GTEST_SKIP() << "needs root, to bind stand-in devices on /dev/input in a private "
+                            "mount namespace";
+        }
         PmDemoTest::SetUp();
+        if (HasFatalFailure()) return;
         std::string error;
         ASSERT_TRUE(EnterPrivateMounts(&error)) << error;
         ASSERT_TRUE(StartStandIn(&standIn, tempDir + "/input", &error)) << error;

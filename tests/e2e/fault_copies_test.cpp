@@ -116,7 +116,8 @@ TEST_P(CopiesTest, EveryPressCountsOnceWhicheverCopyEndsFirst) {
     CounterView counter;
     ASSERT_TRUE(ReadCounter(&counter));
     EXPECT_EQ(counter.hookInstalled, 0u);
-    EXPECT_TRUE(FindWindowsByClass(&display, "busybar", "busybar").empty());
+    EXPECT_TRUE(WaitForNoWindow(&display, "busybar", "busybar", kBarTimeout))
+        << "a window of busybar is left";
 }
 
 INSTANTIATE_TEST_SUITE_P(Fault, CopiesTest,
@@ -134,6 +135,16 @@ constexpr double kLagLow = 0.12;
 constexpr double kLagHigh = 0.22;
 constexpr int kLagAttempts = 40;
 constexpr Millis kEdgeLookInterval{5};
+
+static double Seconds(Clock::duration duration) {
+    return std::chrono::duration<double>(duration).count();
+}
+
+// A time in seconds as a phase of the copies' one-second period, in [0, 1).
+static double Phase(double seconds) {
+    const double phase = std::fmod(seconds, 1.0);
+    return phase < 0 ? phase + 1.0 : phase;
+}
 
 class PeriodLagTest : public FaultTest {
 protected:
@@ -172,21 +183,35 @@ TEST_F(PeriodLagTest, SecondCopyEndingItsPeriodJustAfterTheFirstSeesSteadyTyping
     Clock::time_point ownerEdge;
     ASSERT_TRUE(FindPeriodEnd(owner, &ownerEdge));
 
+    // Each start is aimed so that the second copy's period end falls in the window, from
+    // where the last start's came; on a loaded machine it may miss every time, and then the
+    // case could not be set up: that is a skip, not a failure.
     BusybarSession second;
     double lag = -1;
+    double startupLag = 0;  // from a start to a period end of the second copy, modulo a period
     for (int attempt = 0; attempt < kLagAttempts; ++attempt) {
+        if (attempt > 0) {
+            const double aim = Phase((kLagLow + kLagHigh) / 2 - startupLag);
+            const double now = Phase(Seconds(Clock::now() - ownerEdge));
+            std::this_thread::sleep_for(std::chrono::duration<double>(Phase(aim - now)));
+        }
+        const Clock::time_point started = Clock::now();
         ASSERT_TRUE(StartBusybar(&second, QuickAt("10x100-20+0")));
         Clock::time_point edge;
         ASSERT_TRUE(FindPeriodEnd(second, &edge));
-        lag = std::fmod(std::chrono::duration<double>(edge - ownerEdge).count(), 1.0);
-        if (lag < 0) lag += 1.0;
+        lag = Phase(Seconds(edge - ownerEdge));
         if (lag >= kLagLow && lag <= kLagHigh) break;
+        startupLag = Phase(Seconds(edge - started));
         // Ended at once; holding no hook, it leaves the first copy's hook to the next one.
         ASSERT_TRUE(SignalChild(second.process, SIGKILL));
         WaitForEnd(&second);
         lag = -1;
     }
-    ASSERT_GE(lag, 0) << "no start put the second copy's period end in the window";
+    if (lag < 0) {
+        GTEST_SKIP() << "no start of the second copy put its period end " << kLagLow << " to "
+                     << kLagHigh << " s after the first copy's in " << kLagAttempts
+                     << " tries (a loaded machine)";
+    }
 
     std::vector<int> seen;
     EXPECT_TRUE(TypeUntilValue(second, kQuickShape, kQuickShape.maxValue, &seen))

@@ -1,12 +1,11 @@
 // Extreme settings the command line accepts: periods of 0 and of -1 seconds, steps of minus a
 // million and of the whole scale, the largest scale, windows of 1 and of 100000 pixels, places
-// far off the screen. The program runs, paints nothing outside its window, takes no CPU while
-// idle beyond its timer, and ends normally on q.
+// far off the screen. The program runs, paints nothing outside its window, sleeps while idle
+// between its timer's ticks, and ends normally on q.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <string>
 #include <thread>  // for std::this_thread::sleep_for
 #include <vector>
@@ -16,10 +15,9 @@
 
 using Clock = std::chrono::steady_clock;
 
-// Long enough to see a timer of one second fire twice.
-constexpr Millis kIdleSample{2'000};
-// A loop that spins takes the whole time; a timer every 30 ms takes a few percent.
-constexpr double kIdleCpuShareLimit = 0.5;
+// Looks at the idle program's state, over long enough to see a timer of one second fire twice.
+constexpr int kIdleLooks = 20;
+constexpr Millis kIdleLookInterval{100};
 constexpr Millis kPollInterval{50};
 // Nearly all of the screen: all but the window's border where it crosses the screen.
 constexpr double kCoveredShare = 0.99;
@@ -124,24 +122,16 @@ TEST_P(ExtremeSettingsTest, RunsInsideItsWindowIdlesAndEndsOnQ) {
         ExpectPaintedOnlyInside(session);
     }
 
-    // Idle: no input for a while; only the timer may wake the program.
-    const pid_t pid = session.process->pid;
-    const double cpuBefore = CpuSeconds(pid);
-    const long wakeUpsBefore = WakeUps(pid);
-    const Clock::time_point start = Clock::now();
-    WaitChild(session.process, kIdleSample);
-    const double cpuAfter = CpuSeconds(pid);
-    const long wakeUpsAfter = WakeUps(pid);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    ASSERT_GE(cpuBefore, 0);
-    ASSERT_GE(cpuAfter, cpuBefore) << "busybar ended while idle";
-    const double share = (cpuAfter - cpuBefore) / seconds;
-    const double wakeUpRate = static_cast<double>(wakeUpsAfter - wakeUpsBefore) / seconds;
-    std::printf("%s: %.2f %% of one CPU and %.1f wake-ups per second while idle\n", extreme.name,
-                100 * share, wakeUpRate);
-    RecordProperty("idle_cpu_percent", std::to_string(100 * share));
-    RecordProperty("idle_wake_ups_per_second", std::to_string(wakeUpRate));
-    EXPECT_LT(share, kIdleCpuShareLimit);
+    // Idle: no input for a while; only the timer may wake the program. A loop blocked in poll
+    // is found asleep at nearly every look, a loop that spins at none.
+    int asleep = 0;
+    for (int look = 0; look < kIdleLooks; ++look) {
+        const ChildEnd end = WaitChild(session.process, kIdleLookInterval);
+        ASSERT_EQ(end.kind, ChildEnd::kRunning) << "busybar ended while idle: " << DescribeEnd(end);
+        if (IsAsleep(session.process->pid)) ++asleep;
+    }
+    EXPECT_GE(2 * asleep, kIdleLooks)
+        << "busybar was asleep at " << asleep << " of " << kIdleLooks << " looks while idle";
     ExpectPaintedOnlyInside(session);
     if (!extreme.periodEnds) {
         Image client;

@@ -1,13 +1,12 @@
-// What the fault tests share: busybar beside another client that takes the typed input, the
-// CPU time a process has used, and the bar watched while typing or resting.
+// What the fault tests share: busybar beside another client that takes the typed input, whether
+// a process sleeps, and the bar watched while typing or resting.
 #include "fault_support.h"
 
 #include <poll.h>    // for poll
-#include <unistd.h>  // for sysconf, getuid
+#include <unistd.h>  // for getuid
 
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <thread>  // for std::this_thread::sleep_for
 
 #include "segment_name.h"
@@ -32,41 +31,13 @@ static std::string ProcFile(pid_t pid, const char* name) {
     return "/proc/" + std::to_string(pid) + "/" + name;
 }
 
-static double CpuSecondsFromTicks(pid_t pid) {
+bool IsAsleep(pid_t pid) {
     std::ifstream file(ProcFile(pid, "stat"));
     std::string stat;
-    if (!std::getline(file, stat)) return -1;
-    // The command name may hold spaces and parentheses; the fields after it follow the last ')'.
+    if (!std::getline(file, stat)) return false;
+    // The command name may hold spaces and parentheses; the state follows the last ')'.
     const size_t close = stat.rfind(')');
-    if (close == std::string::npos || close + 2 > stat.size()) return -1;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string field;
-    long ticks = 0;
-    int found = 0;
-    // The state is field 3; utime and stime are fields 14 and 15.
-    for (int index = 3; index <= 15 && fields >> field; ++index) {
-        if (index == 14 || index == 15) {
-            ticks += std::stol(field);
-            ++found;
-        }
-    }
-    return found == 2 ? static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK)) : -1;
-}
-
-double CpuSeconds(pid_t pid) {
-    std::ifstream file(ProcFile(pid, "schedstat"));
-    long long nanoseconds = 0;
-    if (file >> nanoseconds) return static_cast<double>(nanoseconds) / 1e9;
-    return CpuSecondsFromTicks(pid);
-}
-
-long WakeUps(pid_t pid) {
-    std::ifstream file(ProcFile(pid, "status"));
-    constexpr std::string_view kField = "voluntary_ctxt_switches:";
-    for (std::string line; std::getline(file, line);) {
-        if (line.starts_with(kField)) return std::stol(line.substr(kField.size()));
-    }
-    return -1;
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S';
 }
 
 bool WaitForZombie(Child* child, Millis timeout) {

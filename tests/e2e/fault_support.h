@@ -1,5 +1,5 @@
-// What the fault tests share: busybar beside another client that takes the typed input, the
-// CPU time a process has used, and the bar watched while typing or resting.
+// What the fault tests share: busybar beside another client that takes the typed input, whether
+// a process sleeps, and the bar watched while typing or resting.
 #pragma once
 
 #include <sys/types.h>  // for pid_t
@@ -9,14 +9,9 @@
 
 #include "busybar_session.h"
 
-// CPU time the kernel has charged to a process, in seconds: from the scheduler's nanosecond
-// count where the kernel keeps one, else from the user and system clock ticks. -1 when it
-// cannot be read. A process that has ended but is not reaped yet can still be read.
-double CpuSeconds(pid_t pid);
-
-// How often the process has gone to sleep and been woken (voluntary context switches); -1
-// when it cannot be read.
-long WakeUps(pid_t pid);
+// Whether the process waits in the kernel for something to happen (state S in /proc): a loop
+// blocked in poll does, a loop that spins does not. False when it cannot be read.
+bool IsAsleep(pid_t pid);
 
 // Waits until the process has ended, without reaping it, so that what the kernel keeps of it
 // can still be read. False at the deadline.

@@ -1,4 +1,4 @@
-// The message loop on a real X server: timer periods without drift, the end of
+// The message loop on a real X server: timers that never fire early, the end of
 // the loop when the server goes away, and ending signals handled by the loop.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -40,25 +40,6 @@ INSTANTIATE_TEST_SUITE_P(
                       TimerCase{"PeriodZeroIsTheShortest", {"--timer", "0"}, 30'000},
                       TimerCase{"ShorterThanTheShortest", {"--timer", "1"}, 30'000}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
-
-using TimerDriftTest = PmDemoTest;
-
-// Each deadline is the last one plus the period, not the time the timer was
-// last seen to expire plus the period. The first WM_TIMER of a 200 ms timer
-// takes 380 ms: the second comes late, at 580 ms, but the third keeps to the
-// grid (600 ms) and the 8th comes near 1600 ms. Counting from the late expiry,
-// every later tick would be 180 ms later, the 8th near 1780 ms.
-TEST_F(TimerDriftTest, ALateTickDoesNotMoveTheLaterOnes) {
-    ASSERT_TRUE(StartDemo({"--timer", "200", "--timer-work", "380"}));
-    long long us = 0;
-    for (int k = 1; k <= 8; ++k) {
-        std::string line;
-        ASSERT_TRUE(NextLine("WM_TIMER", &line));
-        unsigned long id = 0;
-        ASSERT_EQ(std::sscanf(line.c_str(), "WM_TIMER id=%lu us=%lld", &id, &us), 2) << line;
-    }
-    EXPECT_LT(us, 1'700'000);
-}
 
 using LoopTest = PmDemoTest;
 

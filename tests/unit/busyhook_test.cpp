@@ -84,6 +84,8 @@ struct Message {
     ULONG counted;
 };
 
+void PrintTo(const Message& m, std::ostream* out) { *out << "message 0x" << std::hex << m.msg; }
+
 const Message kMessages[] = {
     {WM_MOUSEMOVE, 0},
     {WM_BUTTON1DOWN, 1},
@@ -129,6 +131,8 @@ struct Gesture {
     std::vector<std::pair<ULONG, USHORT>> messages;  // message number and WM_CHAR flags
     ULONG count;
 };
+
+void PrintTo(const Gesture& g, std::ostream* out) { *out << g.what; }
 
 const Gesture kGestures[] = {
     {"KeyPressAndRelease",
@@ -181,6 +185,8 @@ struct Lifecycle {
     std::vector<Step> steps;
     std::vector<std::string> calls;  // every platform call made, in order
 };
+
+void PrintTo(const Lifecycle& l, std::ostream* out) { *out << l.what; }
 
 const std::string kQuery = "DosQueryModuleHandle(\"busyhook.dll\")";
 const std::string kAnchor = "WinQueryAnchorBlock(0x301)";

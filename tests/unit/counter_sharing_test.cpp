@@ -337,6 +337,8 @@ struct HolderEnd {
     bool sigkill;     // ends by SIGKILL, running nothing
 };
 
+void PrintTo(const HolderEnd& c, std::ostream* out) { *out << c.what; }
+
 class HolderEnding : public CounterSharing, public ::testing::WithParamInterface<HolderEnd> {};
 
 // Regression: once the copy that installed the hook had gone, the others
@@ -520,6 +522,8 @@ struct Plant {
     void (*make)(const std::string& path);
 };
 
+void PrintTo(const Plant& c, std::ostream* out) { *out << c.what; }
+
 const Plant kPlants[] = {
     {"another user's counter", "busyhook-5", "owned by another user", true,
      [](const std::string& path) {
@@ -614,6 +618,8 @@ struct StrictUmask {
     mode_t plantMode;  // with this mode
 };
 
+void PrintTo(const StrictUmask& c, std::ostream* out) { *out << c.what; }
+
 const StrictUmask kStrictUmasks[] = {
     {"umask 0277", 0277, false, 0},
     {"umask 0777", 0777, false, 0},
@@ -659,6 +665,8 @@ struct RuntimeDir {
     bool needsRoot;
     std::string (*make)(const std::string& root);  // the value of XDG_RUNTIME_DIR
 };
+
+void PrintTo(const RuntimeDir& c, std::ostream* out) { *out << c.what; }
 
 const RuntimeDir kUnsuitableDirs[] = {
     {"unset", false, [](const std::string&) { return std::string(); }},

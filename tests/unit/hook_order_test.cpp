@@ -55,6 +55,8 @@ struct Case {
     const char* line;
 };
 
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
 const Case kCases[] = {
     // X11: the server's raw events, exact and without permission; nothing said.
     {"X11", false, {true, true, true, true, true}, "xinput2", kXInput2, ""},

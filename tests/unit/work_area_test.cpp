@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -24,6 +26,23 @@ struct AreaCase {
 };
 
 void PrintTo(const AreaCase& c, std::ostream* os) { *os << c.name; }
+
+// A case's description as a test name: "two bottom panels, in either order" is
+// TwoBottomPanelsInEitherOrder.
+std::string CamelCase(const char* text) {
+    std::string name;
+    bool wordStart = true;
+    for (const char* c = text; *c != '\0'; ++c) {
+        const unsigned char letter = static_cast<unsigned char>(*c);
+        if (!std::isalnum(letter)) {
+            wordStart = true;
+            continue;
+        }
+        name += wordStart ? static_cast<char>(std::toupper(letter)) : *c;
+        wordStart = false;
+    }
+    return name;
+}
 
 class WorkAreaTest : public ::testing::TestWithParam<AreaCase> {};
 
@@ -118,6 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  true,
                  {-1280, 0, 5120, 1440},
-                 {-1280, 0, 1280, 824}}));
+                 {-1280, 0, 1280, 824}}),
+    [](const ::testing::TestParamInfo<AreaCase>& test) { return CamelCase(test.param.name); });
 
 }  // namespace

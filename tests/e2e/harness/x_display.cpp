@@ -109,6 +109,16 @@ uint32_t WaitForWindow(XDisplay* display, std::string_view instance, std::string
     }
 }
 
+bool WaitForNoWindow(XDisplay* display, std::string_view instance, std::string_view className,
+                     Millis timeout) {
+    Clock::time_point deadline = Clock::now() + timeout;
+    while (true) {
+        if (FindWindowsByClass(display, instance, className).empty()) return true;
+        if (Clock::now() >= deadline || xcb_connection_has_error(display->conn)) return false;
+        std::this_thread::sleep_for(kPollInterval);
+    }
+}
+
 uint32_t WaitForMappedWindow(XDisplay* display, std::string_view instance,
                              std::string_view className, Millis timeout) {
     Clock::time_point deadline = Clock::now() + timeout;

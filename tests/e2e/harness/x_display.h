@@ -51,6 +51,11 @@ std::vector<uint32_t> FindWindowsByClass(XDisplay* display, std::string_view ins
 uint32_t WaitForWindow(XDisplay* display, std::string_view instance, std::string_view className,
                        Millis timeout);
 
+// Waits until no such window is left (the server destroys a client's windows some time after
+// the client has gone); false at the deadline.
+bool WaitForNoWindow(XDisplay* display, std::string_view instance, std::string_view className,
+                     Millis timeout);
+
 // Waits until such a window exists and is viewable; its id, or 0 at the deadline.
 uint32_t WaitForMappedWindow(XDisplay* display, std::string_view instance,
                              std::string_view className, Millis timeout);
