@@ -68,7 +68,10 @@ protected:
         const std::string root = Debian13Root();
         std::string why;
         if (!Debian13RootComplete(root, &why)) GTEST_SKIP() << why;
-        ASSERT_TRUE(BindIntoDebian13Root(root, {tempDir, BUILD_TREE_PATH}, &why)) << why;
+        // The private /tmp holds the temporary directory unless TMPDIR puts it elsewhere.
+        std::vector<std::string> trees = {"/tmp", BUILD_TREE_PATH};
+        if (!tempDir.starts_with("/tmp/")) trees.push_back(tempDir);
+        ASSERT_TRUE(BindIntoDebian13Root(root, trees, &why)) << why;
         session.user.root = root;
         typedPath = session.user.home + "/typed";
         bool started = false;

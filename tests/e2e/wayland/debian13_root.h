@@ -13,9 +13,10 @@ std::string Debian13Root();
 // written last, is the same as tools/trixie-packages). When not, *why says so.
 bool Debian13RootComplete(const std::string& root, std::string* why);
 
-// Binds /proc, /sys and /dev (with /dev/pts and /dev/shm), and each of `trees` at its own path,
-// into the root, in the calling process's mount namespace (the test's private one), so that a
-// program started there with chroot finds the system's devices and the test's files where they
-// are outside. False (with *why) on a failure.
+// Binds /proc, /sys and /dev (with /dev/pts and /dev/shm), and each of `trees` at its own path
+// (in this order, so a later one may lie inside an earlier one), into the root, in the calling
+// process's mount namespace (the test's private one), so that a program started there with
+// chroot finds the system's devices and the test's files where they are outside. False (with
+// *why) on a failure.
 bool BindIntoDebian13Root(const std::string& root, const std::vector<std::string>& trees,
                           std::string* why);
