@@ -4,10 +4,12 @@
 
 #include <dirent.h>    // for opendir, readdir
 #include <signal.h>    // for SIGTERM
-#include <sys/stat.h>  // for stat, chmod, S_ISSOCK
+#include <stdlib.h>    // for setenv
+#include <sys/stat.h>  // for stat, chmod, mkdir, S_ISSOCK
 
 #include <chrono>
-#include <cstdio>  // for std::sscanf
+#include <cstdio>   // for std::sscanf
+#include <cstring>  // for std::strlen
 #include <fstream>
 #include <functional>
 #include <thread>  // for std::this_thread::sleep_for
@@ -80,14 +82,14 @@ bool StartSway(CompositorSession* session, const std::string& dir, const SwayOpt
         ready, [&] { return Running(&session->process); }, kStartTimeout);
 }
 
-// The name of a Wayland socket in the directory ("wayland-0"); empty while there is none.
-static std::string WaylandSocketIn(const std::string& dir) {
+// The name of the first entry of the directory that begins with `prefix` and, when `socket`,
+// is a socket; empty while there is none.
+static std::string EntryIn(const std::string& dir, std::string_view prefix, bool socket) {
     std::string name;
     if (DIR* entries = opendir(dir.c_str())) {
         while (const dirent* entry = readdir(entries)) {
             const std::string_view found = entry->d_name;
-            if (found.starts_with("wayland-") && !found.ends_with(".lock") &&
-                IsSocket(dir + "/" + entry->d_name)) {
+            if (found.starts_with(prefix) && (!socket || IsSocket(dir + "/" + entry->d_name))) {
                 name = found;
                 break;
             }
@@ -106,7 +108,7 @@ bool StartLabwc(CompositorSession* session, const std::string& dir, int width, i
     spawn.outputFile = session->logPath;
     if (!SpawnChild(&session->process, spawn)) return false;
     auto listening = [&] {
-        session->waylandDisplay = WaylandSocketIn(session->user.runtimeDir);
+        session->waylandDisplay = EntryIn(session->user.runtimeDir, "wayland-", true);
         return !session->waylandDisplay.empty();
     };
     if (!WaitUntil(
@@ -159,25 +161,53 @@ static bool StartCompositor(CompositorSession* session, const std::vector<std::s
                ready, [&] { return Running(&session->process); }, kStartTimeout);
 }
 
-bool StartMutter(CompositorSession* session, const std::string& dir, int width, int height) {
+bool StartMutter(CompositorSession* session, const std::string& dir, int width, int height,
+                 bool xwayland) {
     session->logPath = dir + "/mutter.log";
     session->waylandDisplay = "wayland-test";
     session->env = {"WAYLAND_DISPLAY=" + session->waylandDisplay};
+    // Xwayland takes :0 in the private /tmp and admits the holders of a cookie of mutter's.
+    std::string xauthority;
     auto ready = [&] {
+        if (xwayland) {
+            xauthority = EntryIn(session->user.runtimeDir, ".mutter-Xwaylandauth.", false);
+            if (xauthority.empty() || !IsSocket("/tmp/.X11-unix/X0")) return false;
+        }
         return IsSocket(session->user.runtimeDir + "/" + session->waylandDisplay) &&
-               RunToEnd(SessionClient(*session,
-                                      {"busctl", "--user", "call", "org.gnome.Mutter.IdleMonitor",
-                                       "/org/gnome/Mutter/IdleMonitor/Core",
-                                       "org.gnome.Mutter.IdleMonitor", "GetIdletime"}),
+               RunToEnd(SessionClient(*session, {"dbus-send", "--session", "--print-reply",
+                                                 "--dest=org.gnome.Mutter.IdleMonitor",
+                                                 "/org/gnome/Mutter/IdleMonitor/Core",
+                                                 "org.gnome.Mutter.IdleMonitor.GetIdletime"}),
                         kCommandTimeout);
     };
-    return StartSessionBus(session) &&
-           StartCompositor(
-               session,
-               {"mutter", "--wayland", "--headless", "--no-x11", "--sm-disable",
-                "--virtual-monitor", std::to_string(width) + "x" + std::to_string(height),
-                "--wayland-display", session->waylandDisplay},
-               {}, ready);
+    std::vector<std::string> argv = {"mutter",
+                                     "--wayland",
+                                     "--headless",
+                                     "--sm-disable",
+                                     "--virtual-monitor",
+                                     std::to_string(width) + "x" + std::to_string(height),
+                                     "--wayland-display",
+                                     session->waylandDisplay};
+    if (!xwayland) argv.push_back("--no-x11");
+    // mutter makes no directory for X sockets: it wants one as a system has it, sticky and open
+    // to all (the test runs as root in its private /tmp).
+    const char* sockets = "/tmp/.X11-unix";
+    if (xwayland && (mkdir(sockets, 01777) != 0 || chmod(sockets, 01777) != 0)) return false;
+    if (!StartSessionBus(session) || !StartCompositor(session, argv, {}, ready)) return false;
+    if (xwayland) {
+        session->env.push_back("DISPLAY=:0");
+        session->env.push_back("XAUTHORITY=" + session->user.runtimeDir + "/" + xauthority);
+    }
+    return true;
+}
+
+bool ConnectXwayland(const CompositorSession& session, XDisplay* display) {
+    for (const std::string& entry : session.env) {
+        if (entry.starts_with("XAUTHORITY=")) {
+            setenv("XAUTHORITY", entry.c_str() + std::strlen("XAUTHORITY="), 1);
+        }
+    }
+    return ConnectDisplay(display, ":0");
 }
 
 bool StartKwin(CompositorSession* session, const std::string& dir, int width, int height) {
@@ -380,10 +410,35 @@ bool FakeInputMotion(const CompositorSession& session, int count) {
     return KwinFakeInput(session, "motion", count);
 }
 
+static bool RemoteDesktopInput(const CompositorSession& session,
+                               const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {REMOTE_DESKTOP_INPUT_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunToEnd(SessionClient(session, argv), kCommandTimeout);
+}
+
 static bool RemoteDesktopInput(const CompositorSession& session, const char* kind, int count) {
-    return RunToEnd(
-        SessionClient(session, {REMOTE_DESKTOP_INPUT_PATH, kind, std::to_string(count)}),
-        kCommandTimeout);
+    return RemoteDesktopInput(session, {kind, std::to_string(count)});
+}
+
+bool RemoteDesktopType(const CompositorSession& session, std::string_view text) {
+    return RemoteDesktopInput(session, {"type", std::string(text)});
+}
+
+bool RemoteDesktopArrow(const CompositorSession& session, bool up) {
+    return RemoteDesktopInput(session, {"key", up ? "up" : "down"});
+}
+
+bool RemoteDesktopMovePointer(const CompositorSession& session, int x, int y) {
+    return RemoteDesktopInput(session, {"move", std::to_string(x), std::to_string(y)});
+}
+
+bool RemoteDesktopClick(const CompositorSession& session) {
+    return RemoteDesktopInput(session, {"click"});
+}
+
+bool RemoteDesktopClickAt(const CompositorSession& session, int x, int y) {
+    return RemoteDesktopInput(session, {"click", std::to_string(x), std::to_string(y)});
 }
 
 bool RemoteDesktopKeys(const CompositorSession& session, int count) {

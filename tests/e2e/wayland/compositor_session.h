@@ -11,6 +11,7 @@
 #include "child_process.h"
 #include "screen_image.h"
 #include "wayland_user.h"
+#include "x_display.h"
 
 struct SwayOptions {
     int width = 1024;
@@ -38,10 +39,15 @@ bool StartSway(CompositorSession* session, const std::string& dir, const SwayOpt
 // Starts labwc headless, waits for its Wayland socket and makes its output `width`x`height`.
 bool StartLabwc(CompositorSession* session, const std::string& dir, int width, int height);
 
-// Starts mutter headless with one virtual monitor and without X, on a session bus of its own
-// (at $XDG_RUNTIME_DIR/bus, where sd-bus looks too), and waits until its Wayland socket is
-// there and its idle monitor answers on the bus.
-bool StartMutter(CompositorSession* session, const std::string& dir, int width, int height);
+// Starts mutter headless with one virtual monitor, on a session bus of its own (at
+// $XDG_RUNTIME_DIR/bus, where sd-bus looks too), and waits until its Wayland socket is there
+// and its idle monitor answers on the bus. Without `xwayland` it runs no X server; with it,
+// its Xwayland's socket (display :0) and cookie are waited for too and given to its clients.
+bool StartMutter(CompositorSession* session, const std::string& dir, int width, int height,
+                 bool xwayland = false);
+
+// Connects the test itself to that Xwayland, with mutter's cookie (XAUTHORITY is set for this).
+bool ConnectXwayland(const CompositorSession& session, XDisplay* display);
 
 // Starts kwin headless (a plain copy of it, in `dir`, from the user's root when it has one) with
 // one virtual output, on a session bus of its own, accepting fake input from any client, and waits
@@ -97,6 +103,14 @@ bool WlrctlClick(const CompositorSession& session);
 // RemoteDesktop D-Bus API (remote_desktop_input).
 bool RemoteDesktopKeys(const CompositorSession& session, int count);
 bool RemoteDesktopMotion(const CompositorSession& session, int count);
+// Types small letters, spaces and newlines (Return); taps Up or Down; puts the pointer at a place
+// on the output; clicks the left button where it is; all through mutter's RemoteDesktop API.
+bool RemoteDesktopType(const CompositorSession& session, std::string_view text);
+bool RemoteDesktopArrow(const CompositorSession& session, bool up);
+bool RemoteDesktopMovePointer(const CompositorSession& session, int x, int y);
+bool RemoteDesktopClick(const CompositorSession& session);
+// Puts the pointer at a place and clicks there at once, in one session of the API.
+bool RemoteDesktopClickAt(const CompositorSession& session, int x, int y);
 
 // Taps a key `count` times, or moves the pointer by a pixel `count` times, through kwin's
 // org_kde_kwin_fake_input (kwin_fake_input): kwin has no virtual-keyboard protocol for wtype.
