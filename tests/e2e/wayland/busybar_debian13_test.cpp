@@ -2,7 +2,8 @@
 // it never takes the keyboard by itself (text typed into a terminal right after its start
 // arrives whole), a click on the meter gives it the keys (also after the pointer rested on it),
 // a click back on the terminal gives them back, and its frame is at the corner place asked for.
-// One compositor start per test; the table holds the compositors.
+// One compositor start per test; the table holds the compositors: sway 1.10, labwc 0.8 and
+// kwin 6.3 (a layer surface), and mutter 48 (an X window through its Xwayland).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "debian13_root.h"
 #include "text_file.h"
 #include "wayland_fixture.h"
+#include "x_display.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -32,7 +34,7 @@ constexpr Millis kSettle{500};
 // How long the pointer rests on the meter before a click, as a user's would.
 constexpr Millis kRest{1'000};
 
-enum class Compositor { kSway, kLabwc, kKwin };
+enum class Compositor { kSway, kLabwc, kKwin, kMutter };
 
 struct CompositorCase {
     const char* name;
@@ -52,6 +54,9 @@ static const std::vector<std::string> kKeyedMeter = {
     "-c", "1000", "-m", "9", "-n", "3", "-w", "6", "-u", "2", "-d", "3", "20x200+100+100"};
 // Where the keyed meter is asked to be ("20x200+100+100": 100 from the left and the bottom).
 static constexpr FrameRect kKeyedFrame{100, kHeight - 100 - 200, 20, 200};
+// The meter is clicked in its top rows; a pointer drawn there (labwc draws it into screenshots)
+// stays above this row of the client, below which the bar is read.
+static constexpr int kClickRow = 40;
 // A place on the maximised terminal away from the meter.
 static constexpr int kTerminalX = kWidth / 2;
 static constexpr int kTerminalY = kHeight / 2;
@@ -59,6 +64,7 @@ static constexpr int kTerminalY = kHeight / 2;
 class Debian13Test : public WaylandTest, public ::testing::WithParamInterface<CompositorCase> {
 protected:
     Compositor compositor = GetParam().compositor;
+    XDisplay display;          // mutter's Xwayland
     std::string typedPath;     // what the terminal's `cat` writes
     std::string typedAtStart;  // what it held once the terminal had the keyboard
 
@@ -89,14 +95,27 @@ protected:
             case Compositor::kKwin:
                 started = StartKwin(&session, tempDir, kWidth, kHeight);
                 break;
+            case Compositor::kMutter:
+                started = StartMutter(&session, tempDir, kWidth, kHeight, true);
+                break;
         }
         ASSERT_TRUE(started) << GetParam().name << " did not start; its messages:\n"
                              << CompositorLog();
+        // busybar is an X client of mutter's Xwayland, whose windows the test reads.
+        if (compositor == Compositor::kMutter) {
+            ASSERT_TRUE(ConnectXwayland(session, &display)) << "cannot connect to Xwayland";
+        }
+    }
+
+    void TearDown() override {
+        if (display.conn != nullptr) DisconnectDisplay(&display);
+        WaylandTest::TearDown();
     }
 
     // Types text ('\n' is Return) into whatever has the keyboard.
     bool Type(std::string_view text) {
         if (compositor == Compositor::kKwin) return FakeInputType(session, text);
+        if (compositor == Compositor::kMutter) return RemoteDesktopType(session, text);
         std::vector<std::string> keys;
         if (text.ends_with('\n')) {
             text.remove_suffix(1);
@@ -107,6 +126,7 @@ protected:
 
     bool TypeUp() {
         if (compositor == Compositor::kKwin) return FakeInputArrow(session, true);
+        if (compositor == Compositor::kMutter) return RemoteDesktopArrow(session, true);
         return TypeText(session, "", {"Up"});
     }
 
@@ -118,6 +138,8 @@ protected:
                 return WlrctlMovePointer(session, x, y);
             case Compositor::kKwin:
                 return FakeInputMovePointer(session, x, y);
+            case Compositor::kMutter:
+                return RemoteDesktopMovePointer(session, x, y);
         }
         return false;
     }
@@ -130,12 +152,19 @@ protected:
                 return WlrctlClick(session);
             case Compositor::kKwin:
                 return FakeInputClick(session);
+            case Compositor::kMutter:
+                return RemoteDesktopClick(session);
         }
         return false;
     }
 
     // Clicks a place: as the pointer arrives there, or after it rested there for a second.
     void ClickAt(int x, int y, bool rest) {
+        // Two calls of mutter's API come a moment apart: one does both.
+        if (compositor == Compositor::kMutter && !rest) {
+            ASSERT_TRUE(RemoteDesktopClickAt(session, x, y));
+            return;
+        }
         ASSERT_TRUE(MoveTo(x, y));
         if (rest) std::this_thread::sleep_for(kRest);
         ASSERT_TRUE(Click());
@@ -203,41 +232,71 @@ protected:
         EXPECT_EQ(end.code, kBusybarExitStatus);
     }
 
-    // Takes screenshots of the rectangle until `ready` holds for one (compositors with the
-    // screencopy protocol: sway and labwc).
+    // busybar's X windows on mutter's Xwayland and where they are.
+    std::vector<std::pair<uint32_t, OutputRect>> XFrames() {
+        std::vector<std::pair<uint32_t, OutputRect>> frames;
+        for (uint32_t window : FindWindowsByClass(&display, "busybar", "busybar")) {
+            WindowPlace place;
+            if (IsViewable(&display, window) && QueryWindowPlace(&display, window, &place)) {
+                frames.push_back({window, OutputRect{place.OuterX(), place.OuterY(),
+                                                     place.OuterWidth(), place.OuterHeight()}});
+            }
+        }
+        return frames;
+    }
+
+    // What the output shows in the rectangle: a screenshot where the compositor has the
+    // screencopy protocol (sway, labwc); on mutter, the contents of busybar's X window there.
+    bool Grab(const FrameRect& rect, Image* image) {
+        if (compositor != Compositor::kMutter) {
+            return Screenshot(session, OutputRect{rect.x, rect.y, rect.width, rect.height}, image);
+        }
+        for (const auto& [window, place] : XFrames()) {
+            if (place.x == rect.x && place.y == rect.y && place.width == rect.width &&
+                place.height == rect.height) {
+                return GrabImage(&display, window, 0, 0, rect.width, rect.height, image);
+            }
+        }
+        return false;
+    }
+
+    // Grabs the rectangle until `ready` holds for the image.
     bool WaitForImage(const FrameRect& rect, const std::function<bool(const Image&)>& ready,
                       Image* image) {
         const Clock::time_point deadline = Clock::now() + kShownTimeout;
         while (Clock::now() < deadline) {
-            if (Screenshot(session, OutputRect{rect.x, rect.y, rect.width, rect.height}, image) &&
-                ready(*image)) {
-                return true;
-            }
+            if (Grab(rect, image) && ready(*image)) return true;
             std::this_thread::sleep_for(kPollInterval);
         }
         return false;
     }
 
-    // Waits until kwin lists a busybar window at each of the frames.
-    bool WaitForKwinFrames(const std::vector<FrameRect>& frames, std::string* listed) {
+    // Waits until the compositor lists a busybar window at each of the frames: kwin's list of
+    // windows, or busybar's X windows on mutter. *listed says what was listed last.
+    bool WaitForListedFrames(const std::vector<FrameRect>& frames, std::string* listed) {
         const Clock::time_point deadline = Clock::now() + kShownTimeout;
         while (Clock::now() < deadline) {
             std::vector<KwinWindow> windows;
-            if (KwinWindows(session, &windows)) {
-                listed->clear();
-                for (const KwinWindow& w : windows) {
-                    *listed += w.resourceClass + " " + std::to_string(w.rect.x) + "," +
-                               std::to_string(w.rect.y) + " " + std::to_string(w.rect.width) + "x" +
-                               std::to_string(w.rect.height) + (w.active ? " active" : "") + "\n";
+            if (compositor == Compositor::kMutter) {
+                for (const auto& [window, place] : XFrames()) {
+                    windows.push_back(KwinWindow{"busybar", place, false});
                 }
-                auto shown = [&](const FrameRect& f) {
-                    return std::any_of(windows.begin(), windows.end(), [&](const KwinWindow& w) {
-                        return w.resourceClass == "busybar" && w.rect.x == f.x && w.rect.y == f.y &&
-                               w.rect.width == f.width && w.rect.height == f.height;
-                    });
-                };
-                if (std::all_of(frames.begin(), frames.end(), shown)) return true;
+            } else if (!KwinWindows(session, &windows)) {
+                windows.clear();
             }
+            listed->clear();
+            for (const KwinWindow& w : windows) {
+                *listed += w.resourceClass + " " + std::to_string(w.rect.x) + "," +
+                           std::to_string(w.rect.y) + " " + std::to_string(w.rect.width) + "x" +
+                           std::to_string(w.rect.height) + (w.active ? " active" : "") + "\n";
+            }
+            auto shown = [&](const FrameRect& f) {
+                return std::any_of(windows.begin(), windows.end(), [&](const KwinWindow& w) {
+                    return w.resourceClass == "busybar" && w.rect.x == f.x && w.rect.y == f.y &&
+                           w.rect.width == f.width && w.rect.height == f.height;
+                });
+            };
+            if (std::all_of(frames.begin(), frames.end(), shown)) return true;
             std::this_thread::sleep_for(kPollInterval);
         }
         return false;
@@ -248,7 +307,7 @@ protected:
     void WaitForEmptyFrame(const FrameRect& frame) {
         if (compositor == Compositor::kKwin) {
             std::string listed;
-            ASSERT_TRUE(WaitForKwinFrames({frame}, &listed)) << "kwin's windows:\n" << listed;
+            ASSERT_TRUE(WaitForListedFrames({frame}, &listed)) << "kwin's windows:\n" << listed;
             return;
         }
         Image image;
@@ -272,14 +331,22 @@ protected:
                 << "busybar last repainted from row " << y << ", not from row " << top;
             return;
         }
-        // labwc draws its pointer into screenshots: it goes to the terminal's far corner (which
-        // moves no keyboard focus) first.
-        ASSERT_TRUE(MoveTo(kWidth - 10, 10));
-        const MeterShape shape = kQuickShape;
-        auto shows = [&](const Image& i) { return ShownValue(Client(i), shape) == value; };
+        // labwc draws its pointer into screenshots, and the pointer stays where the meter was
+        // clicked, near its top: only the part of the bar below it is read.
+        const int length = BarLength(kKeyedFrame.height - 2, value, 9);
+        BarReading bar;
+        auto shows = [&](const Image& i) {
+            const Image client = Client(i);
+            bar = ReadBar(CropImage(client, 0, kClickRow, client.width, client.height - kClickRow),
+                          false);
+            return bar.clean && bar.length == length &&
+                   bar.colour == BandColour(value, kQuickShape);
+        };
         Image image;
         EXPECT_TRUE(WaitForImage(kKeyedFrame, shows, &image))
-            << "shows " << ShownValue(Client(image), shape) << ", not " << value;
+            << "the bar is " << bar.length << " rows of " << std::hex << bar.colour << std::dec
+            << (bar.clean ? "" : " (not clean)") << ", not " << length << " rows of " << std::hex
+            << BandColour(value, kQuickShape);
     }
 
     // The body of the click tests: see them below.
@@ -289,7 +356,7 @@ protected:
         ASSERT_NE(busybar, nullptr);
         ASSERT_NO_FATAL_FAILURE(WaitForEmptyFrame(kKeyedFrame));
         const int meterX = kKeyedFrame.x + kKeyedFrame.width / 2;
-        const int meterY = kKeyedFrame.y + kKeyedFrame.height / 2;
+        const int meterY = kKeyedFrame.y + kClickRow / 8;
 
         ASSERT_NO_FATAL_FAILURE(ClickAt(meterX, meterY, rest));
         ASSERT_TRUE(TypeUp());
@@ -344,7 +411,8 @@ private:
 INSTANTIATE_TEST_SUITE_P(Compositors, Debian13Test,
                          ::testing::Values(CompositorCase{"Sway", Compositor::kSway},
                                            CompositorCase{"Labwc", Compositor::kLabwc},
-                                           CompositorCase{"Kwin", Compositor::kKwin}),
+                                           CompositorCase{"Kwin", Compositor::kKwin},
+                                           CompositorCase{"Mutter", Compositor::kMutter}),
                          [](const ::testing::TestParamInfo<CompositorCase>& param) {
                              return param.param.name;
                          });
@@ -384,15 +452,16 @@ TEST_P(Debian13Test, FramesAreAtTheCornersAsked) {
                                          {{"100x50+10+20"}, {10, kHeight - 20 - 50, 100, 50}},
                                          {{"100x50-10-20"}, {kWidth - 10 - 100, 20, 100, 50}}};
     Image before;
-    if (compositor != Compositor::kKwin) {
+    const bool screenshots = compositor == Compositor::kSway || compositor == Compositor::kLabwc;
+    if (screenshots) {
         ASSERT_TRUE(Screenshot(session, OutputRect{0, 0, kWidth, kHeight}, &before));
     }
     for (const Corner& corner : corners) ASSERT_NE(StartBusybar(corner.args), nullptr);
-    if (compositor == Compositor::kKwin) {
+    if (!screenshots) {
         std::vector<FrameRect> frames;
         for (const Corner& corner : corners) frames.push_back(corner.frame);
         std::string listed;
-        EXPECT_TRUE(WaitForKwinFrames(frames, &listed)) << "kwin's windows:\n" << listed;
+        EXPECT_TRUE(WaitForListedFrames(frames, &listed)) << "busybar's windows:\n" << listed;
         return;
     }
     for (const Corner& corner : corners) {
