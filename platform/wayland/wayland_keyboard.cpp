@@ -11,6 +11,7 @@
 
 #include "core/message_queue.h"
 #include "pm.h"
+#include "wayland/wayland_pointer.h"
 #include "wayland/wayland_window.h"
 #include "xkb/key_message.h"
 
@@ -61,8 +62,10 @@ static void Enter(void*, wl_keyboard*, uint32_t, wl_surface* surface, wl_array*)
     seatKeyboard.held.reset();
 }
 
-// The releases of keys still held go elsewhere now.
+// The releases of keys still held go elsewhere now. Away from the pointer the
+// window asks for the keyboard again only after another click.
 static void Leave(void*, wl_keyboard*, uint32_t, wl_surface*) {
+    if (seatKeyboard.focus != PointerWindow()) GiveKeysBack(seatKeyboard.focus);
     seatKeyboard.focus = NULLHANDLE;
     seatKeyboard.held.reset();
 }
@@ -88,7 +91,7 @@ static void RepeatInfo(void*, wl_keyboard*, int32_t, int32_t) {}
 static const wl_keyboard_listener kKeyboardListener = {Keymap, Enter,     Leave,
                                                        Key,    Modifiers, RepeatInfo};
 
-static void ReleaseKeyboard() {
+void ReleaseKeyboard() {
     if (seatKeyboard.keyboard == nullptr) return;
     if (wl_keyboard_get_version(seatKeyboard.keyboard) >= WL_KEYBOARD_RELEASE_SINCE_VERSION) {
         wl_keyboard_release(seatKeyboard.keyboard);
@@ -99,21 +102,11 @@ static void ReleaseKeyboard() {
     seatKeyboard.focus = NULLHANDLE;
 }
 
-static void Capabilities(void*, wl_seat* seat, uint32_t capabilities) {
-    const bool hasKeyboard = (capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
-    if (hasKeyboard && seatKeyboard.keyboard == nullptr) {
-        seatKeyboard.keyboard = wl_seat_get_keyboard(seat);
-        wl_keyboard_add_listener(seatKeyboard.keyboard, &kKeyboardListener, nullptr);
-    } else if (!hasKeyboard) {
-        ReleaseKeyboard();
-    }
+void TakeKeyboard(wl_seat* seat) {
+    if (seatKeyboard.keyboard != nullptr) return;
+    seatKeyboard.keyboard = wl_seat_get_keyboard(seat);
+    wl_keyboard_add_listener(seatKeyboard.keyboard, &kKeyboardListener, nullptr);
 }
-
-static void SeatName(void*, wl_seat*, const char*) {}
-
-static const wl_seat_listener kSeatListener = {Capabilities, SeatName};
-
-void ListenToSeat(wl_seat* seat) { wl_seat_add_listener(seat, &kSeatListener, nullptr); }
 
 void TearDownSeatKeyboard() {
     ReleaseKeyboard();

@@ -3,7 +3,9 @@
 
 #include <wayland-client.h>  // for wl_seat
 
-// Follows the seat's capabilities and takes its keyboard while it has one.
-void ListenToSeat(wl_seat* seat);
-
+// Listens to the seat's keyboard; nothing when it is listened to already.
+void TakeKeyboard(wl_seat* seat);
+// Stops listening, as when the seat has no keyboard any more.
+void ReleaseKeyboard();
+// Stops listening and forgets the keymap.
 void TearDownSeatKeyboard();

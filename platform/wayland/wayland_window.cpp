@@ -18,6 +18,7 @@
 #include "wayland/layer_placement.h"
 #include "wayland/shm_buffer.h"
 #include "wayland/wayland_display.h"
+#include "wayland/wayland_outputs.h"
 #include "wayland/wayland_window_system.h"
 
 // The largest side of a frame, as on X11.
@@ -43,8 +44,14 @@ struct LayerWindow {
     int32_t width = 0;  // the frame's outer size as shown: the canvas's, once configured
     int32_t height = 0;
     bool shown = false;
-    wl_surface* surface = nullptr;
+    wl_surface* surface = nullptr;  // nullptr while shown only when no output can take it
     zwlr_layer_surface_v1* layer = nullptr;
+    uint32_t output = 0;         // the global name of the output the surface is on
+    bool closed = false;         // the compositor took the surface away
+    bool stranded = false;       // closed with no other output to go to ...
+    uint32_t strandedOn = 0;     // ... on this output ...
+    uint32_t strandedAt = 0;     // ... while the outputs were at this generation
+    bool keysAsked = false;      // the surface asks for the keyboard after a click
     bool configured = false;        // a configure was acknowledged: buffers may be attached
     bool configurePending = false;  // a configure came and is not acknowledged yet
     uint32_t configureSerial = 0;
@@ -275,12 +282,10 @@ static void Configure(void*, zwlr_layer_surface_v1* layer, uint32_t serial, uint
     window->configureHeight = static_cast<int32_t>(std::min<uint32_t>(height, kMaxSize));
 }
 
-// The compositor took the surface away: a close request, as from a window manager.
+// The compositor took the surface away, as it does when its output goes: the
+// window moves to another output after dispatching.
 static void Closed(void*, zwlr_layer_surface_v1* layer) {
-    const LayerWindow* window = FindByLayer(layer);
-    if (window != nullptr && window->client != NULLHANDLE) {
-        PostToQueue(window->client, WM_CLOSE, 0, 0);
-    }
+    if (LayerWindow* window = FindByLayer(layer)) window->closed = true;
 }
 
 static const zwlr_layer_surface_v1_listener kLayerListener = {Configure, Closed};
@@ -298,32 +303,87 @@ static void ApplyPlacement(const LayerWindow& window) {
                                      place.left);
 }
 
-// A layer surface on the top layer of the output: above ordinary windows,
-// below full-screen ones; no exclusive zone; the keyboard after a click where
-// the compositor can give it so.
+// A layer surface on the top layer of the current output: above ordinary
+// windows, below full-screen ones; no exclusive zone. It asks for no keyboard:
+// compositors that give the keyboard to a surface that may take it would take
+// it from the user's window at start.
 static void ShowSurface(LayerWindow& window) {
     window.surface = wl_compositor_create_surface(wayland.compositor);
     window.layer = zwlr_layer_shell_v1_get_layer_surface(
-        wayland.layerShell, window.surface, wayland.output.output, ZWLR_LAYER_SHELL_V1_LAYER_TOP,
+        wayland.layerShell, window.surface, CurrentOutput(), ZWLR_LAYER_SHELL_V1_LAYER_TOP,
         window.layerNamespace.c_str());
+    window.output = CurrentOutputName();
     zwlr_layer_surface_v1_add_listener(window.layer, &kLayerListener, nullptr);
     ApplyPlacement(window);
     zwlr_layer_surface_v1_set_exclusive_zone(window.layer, 0);
-    if (zwlr_layer_surface_v1_get_version(window.layer) >=
-        ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_ON_DEMAND_SINCE_VERSION) {
-        zwlr_layer_surface_v1_set_keyboard_interactivity(
-            window.layer, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_ON_DEMAND);
-    }
     // The first commit carries no buffer; the compositor answers with a configure.
     wl_surface_commit(window.surface);
 }
 
+// What was shown goes with the surface; a new one starts from its first configure.
 static void DestroySurface(LayerWindow& window) {
     if (window.layer != nullptr) zwlr_layer_surface_v1_destroy(window.layer);
     if (window.surface != nullptr) wl_surface_destroy(window.surface);
     FreeBuffers(window.buffers);
     window.layer = nullptr;
     window.surface = nullptr;
+    window.output = 0;
+    window.closed = false;
+    window.keysAsked = false;
+    window.configured = false;
+    window.configurePending = false;
+}
+
+// Sets what the surface asks of the keyboard and commits it.
+static void AskKeyboard(LayerWindow& window, bool wanted) {
+    if (window.layer == nullptr || window.keysAsked == wanted) return;
+    window.keysAsked = wanted;
+    zwlr_layer_surface_v1_set_keyboard_interactivity(
+        window.layer, wanted ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE
+                             : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
+    wl_surface_commit(window.surface);
+}
+
+void AskForKeys(HWND client) {
+    if (LayerWindow* window = FindLayerWindow(client)) AskKeyboard(*window, true);
+}
+
+void GiveKeysBack(HWND client) {
+    if (LayerWindow* window = FindLayerWindow(client)) AskKeyboard(*window, false);
+}
+
+void PostToLayerClients(ULONG msg, MPARAM mp1, MPARAM mp2) {
+    for (const LayerWindow& window : windows) {
+        if (window.client != NULLHANDLE) PostToQueue(window.client, msg, mp1, mp2);
+    }
+}
+
+// A surface closed by the compositor, or on an output that went away, is made
+// again on the current output; one closed on the only output waits until an
+// output comes or goes.
+void FollowOutputs() {
+    for (LayerWindow& window : windows) {
+        if (!window.shown) continue;
+        if (window.closed) {
+            const uint32_t lost = window.output;
+            DestroySurface(window);
+            if (lost == CurrentOutputName() && !MoveOffOutput(lost)) {
+                window.stranded = true;
+                window.strandedOn = lost;
+                window.strandedAt = OutputsGeneration();
+            }
+        }
+        if (window.surface != nullptr && window.output != CurrentOutputName()) {
+            DestroySurface(window);
+        }
+        if (window.stranded) {
+            if (window.strandedAt == OutputsGeneration()) continue;
+            // Another output came: the one that closed the surface is the last choice.
+            if (window.strandedOn == CurrentOutputName()) MoveOffOutput(window.strandedOn);
+            window.stranded = false;
+        }
+        if (window.surface == nullptr && CurrentOutputDescribed()) ShowSurface(window);
+    }
 }
 
 HWND ClientOfSurface(const wl_surface* surface) {
@@ -437,7 +497,8 @@ BOOL WaylandSetWindowPos(HWND hwnd, HWND, LONG x, LONG y, LONG cx, LONG cy, ULON
     if ((flags & SWP_SHOW) != 0 && !window->shown) {
         window->shown = true;
         ShowSurface(*window);
-    } else if (window->shown && (flags & (SWP_MOVE | SWP_SIZE)) != 0) {
+    } else if (window->shown && window->surface != nullptr &&
+               (flags & (SWP_MOVE | SWP_SIZE)) != 0) {
         ApplyPlacement(*window);
         wl_surface_commit(window->surface);
     }

@@ -13,4 +13,14 @@ HWND ClientOfSurface(const wl_surface* surface);
 // Done after dispatching, so window procedures never run inside a listener.
 void HandleLayerConfigures();
 
+// Moves surfaces off outputs that went away or closed them, once per dispatch.
+void FollowOutputs();
+
+// A click on the client's surface asks for the keyboard; the pointer leaving
+// it, or the keyboard going elsewhere, gives the keyboard back.
+void AskForKeys(HWND client);
+void GiveKeysBack(HWND client);
+
+void PostToLayerClients(ULONG msg, MPARAM mp1, MPARAM mp2);
+
 void DestroyAllLayerWindows();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "busybar_session.h"
+#include "text_file.h"
 #include "wayland_fixture.h"
 
 using Clock = std::chrono::steady_clock;
@@ -303,6 +304,90 @@ TEST_F(BusybarSwayTest, CopiesEachHaveTheirOwnSurface) {
     EXPECT_EQ(end.code, kBusybarExitStatus);
     EXPECT_EQ(WaitChild(first, Millis(0)).kind, ChildEnd::kRunning);
     EXPECT_TRUE(WaitForImage(kDefaultFrame, empty, &image));
+}
+
+// The meter and a terminal that writes what is typed into it to a file.
+class BusybarSwayKeyboardTest : public BusybarSwayTest {
+protected:
+    static constexpr FrameRect kFrame{100, 468, 20, 200};
+    static constexpr int kTerminalX = 500;  // a place inside the terminal, which fills the output
+    static constexpr int kTerminalY = 300;
+
+    std::string typedPath;
+
+    void SetUp() override {
+        BusybarSwayTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        typedPath = sway.user.home + "/typed";
+        ASSERT_NE(StartTerminal({"sh", "-c", "exec cat > " + typedPath}), nullptr);
+    }
+
+    Child* StartMeter() {
+        Child* busybar = Start({"-c", "1000", "-m", "9", "-n", "3", "-w", "6", "-u", "2", "-d",
+                                "3", "20x200+100+100"});
+        Image image;
+        if (busybar != nullptr &&
+            !WaitForImage(kFrame, [](const Image& i) { return EmptyFrame(i, 1); }, &image)) {
+            ADD_FAILURE() << "the meter was not shown";
+            return nullptr;
+        }
+        return busybar;
+    }
+
+    // Waits until the terminal has written a line; false with what it wrote otherwise.
+    bool WaitForTypedLine(const std::string& line) {
+        const Clock::time_point deadline = Clock::now() + kShownTimeout;
+        while (Clock::now() < deadline) {
+            if (ReadText(typedPath).find(line + "\n") != std::string::npos) return true;
+            std::this_thread::sleep_for(kPollInterval);
+        }
+        ADD_FAILURE() << "the terminal wrote \"" << ReadText(typedPath) << "\", not \"" << line
+                      << "\"";
+        return false;
+    }
+
+    bool ShowsValue(int value) {
+        Image image;
+        return WaitForImage(
+            kFrame, [&](const Image& i) { return ShownValue(Client(i, 1), kQuickShape) == value; },
+            &image);
+    }
+};
+
+// Started while the user types into a terminal, the meter leaves the keyboard there: every key
+// reaches the terminal, and a q among them does not end busybar.
+TEST_F(BusybarSwayKeyboardTest, TextTypedAfterStartReachesTheTerminalWhole) {
+    Child* busybar = StartMeter();
+    ASSERT_NE(busybar, nullptr);
+    ASSERT_TRUE(TypeText(sway, "hello q world", {"Return"}));
+    EXPECT_TRUE(WaitForTypedLine("hello q world"));
+    EXPECT_EQ(WaitChild(busybar, Millis(0)).kind, ChildEnd::kRunning);
+}
+
+// A click on the meter gives it the keys, also when the pointer rested on it before the
+// click; leaving it and clicking the terminal gives them back; another click on the meter
+// gives them to it again, and q ends it.
+TEST_F(BusybarSwayKeyboardTest, AClickGivesTheMeterTheKeysAndAClickElsewhereTakesThemBack) {
+    Child* busybar = StartMeter();
+    ASSERT_NE(busybar, nullptr);
+    ASSERT_TRUE(MovePointer(sway, kFrame.x + kFrame.width / 2, kFrame.y + kFrame.height / 2));
+    // The pointer rests on the meter before the click, as a user's does.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(ClickPointer(sway, 1));
+    ASSERT_TRUE(TypeText(sway, "", {"Up"}));
+    EXPECT_TRUE(ShowsValue(2));
+
+    ASSERT_TRUE(MovePointer(sway, kTerminalX, kTerminalY));
+    ASSERT_TRUE(ClickPointer(sway, 1));
+    ASSERT_TRUE(TypeText(sway, "q back", {"Return"}));
+    EXPECT_TRUE(WaitForTypedLine("q back"));
+    EXPECT_EQ(WaitChild(busybar, Millis(0)).kind, ChildEnd::kRunning);
+
+    Focus(kFrame);
+    ASSERT_TRUE(TypeText(sway, "q"));
+    const ChildEnd end = WaitChild(busybar, kBusybarTimeout);
+    EXPECT_EQ(end.kind, ChildEnd::kExited) << DescribeEnd(end);
+    EXPECT_EQ(end.code, kBusybarExitStatus);
 }
 
 class BusybarSwayScaleTest : public BusybarSwayTest {

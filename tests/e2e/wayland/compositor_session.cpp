@@ -8,14 +8,15 @@
 #include <sys/stat.h>  // for stat, chmod, mkdir, S_ISSOCK
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>   // for std::sscanf
 #include <cstring>  // for std::strlen
 #include <fstream>
 #include <functional>
 #include <thread>  // for std::this_thread::sleep_for
 
-#include "text_file.h"
-#include "x_server.h"  // for StopChild
+#include "text_file.h"  // for MakeDirectories, ReadText, WriteFile
+#include "x_server.h"   // for StopChild
 
 using Clock = std::chrono::steady_clock;
 
@@ -43,10 +44,63 @@ static bool IsSocket(const std::string& path) {
 
 static bool Running(Child* child) { return WaitChild(child, Millis(0)).kind == ChildEnd::kRunning; }
 
+// The theme of an invisible cursor. sway draws the seat's cursor into the output, and
+// screenshots of a window under the pointer would show the cursor's image instead of the
+// window's pixels.
+constexpr const char* kCursorTheme = "busybar-tests";
+
+// An X cursor file of one fully transparent pixel: a file header, a table of one entry and
+// one image chunk, every field a little-endian 32-bit word.
+static bool WriteInvisibleCursor(const std::string& path) {
+    constexpr uint32_t kImageType = 0xFFFD0002;
+    constexpr uint32_t kNominalSize = 24;
+    const uint32_t words[] = {0x72756358,
+                              16,
+                              0x10000,
+                              1,  // "Xcur", header size, version, one table entry
+                              kImageType,
+                              kNominalSize,
+                              28,  // the entry: an image chunk at byte 28
+                              36,
+                              kImageType,
+                              kNominalSize,
+                              1,  // the chunk: header size, type, size, version
+                              1,
+                              1,
+                              0,
+                              0,
+                              0,   // 1x1, hot spot 0,0, no delay
+                              0};  // one transparent ARGB pixel
+    std::ofstream file(path, std::ios::binary);
+    for (uint32_t word : words) {
+        const char bytes[] = {static_cast<char>(word & 0xFF), static_cast<char>((word >> 8) & 0xFF),
+                              static_cast<char>((word >> 16) & 0xFF),
+                              static_cast<char>((word >> 24) & 0xFF)};
+        file.write(bytes, sizeof bytes);
+    }
+    return static_cast<bool>(file.flush());
+}
+
+// The theme under dir/icons, readable by the compositor's user; the names sway and its
+// clients' pointers use.
+static bool WriteInvisibleCursorTheme(const std::string& dir) {
+    const std::string theme = dir + "/icons/" + kCursorTheme;
+    const std::string cursors = theme + "/cursors";
+    if (!MakeDirectories(cursors)) return false;
+    for (const std::string& made : {dir + "/icons", theme, cursors}) {
+        if (chmod(made.c_str(), 0755) != 0) return false;
+    }
+    for (const char* name : {"left_ptr", "default"}) {
+        if (!WriteInvisibleCursor(cursors + "/" + name)) return false;
+    }
+    return true;
+}
+
 static bool WriteSwayConfig(const std::string& path, const SwayOptions& options) {
     std::ofstream config(path);
     config << "output HEADLESS-1 resolution " << options.width << "x" << options.height
            << " position 0 0\n"
+           << "seat seat0 xcursor_theme " << kCursorTheme << " 24\n"
            << "xwayland " << (options.xwayland ? "enable" : "disable") << "\n"
            << "default_border none\n"
            << "default_floating_border none\n"
@@ -58,10 +112,10 @@ static bool WriteSwayConfig(const std::string& path, const SwayOptions& options)
 bool StartSway(CompositorSession* session, const std::string& dir, const SwayOptions& options) {
     const std::string configPath = dir + "/sway.conf";
     session->logPath = dir + "/sway.log";
-    if (!WriteSwayConfig(configPath, options)) return false;
-    SpawnOptions spawn =
-        AsUser(session->user, {"sway", "-c", configPath},
-               {"WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"});
+    if (!WriteSwayConfig(configPath, options) || !WriteInvisibleCursorTheme(dir)) return false;
+    SpawnOptions spawn = AsUser(session->user, {"sway", "-c", configPath},
+                                {"WLR_BACKENDS=headless", "WLR_RENDERER=pixman",
+                                 "WLR_LIBINPUT_NO_DEVICES=1", "XCURSOR_PATH=" + dir + "/icons"});
     spawn.captureOutput = false;
     spawn.outputFile = session->logPath;
     if (!SpawnChild(&session->process, spawn)) return false;
@@ -71,7 +125,8 @@ bool StartSway(CompositorSession* session, const std::string& dir, const SwayOpt
     const std::string ipc = session->user.runtimeDir + "/sway-ipc." +
                             std::to_string(session->user.uid) + "." +
                             std::to_string(session->process.pid) + ".sock";
-    session->env = {"WAYLAND_DISPLAY=" + session->waylandDisplay, "SWAYSOCK=" + ipc};
+    session->env = {"WAYLAND_DISPLAY=" + session->waylandDisplay, "SWAYSOCK=" + ipc,
+                    "XCURSOR_PATH=" + dir + "/icons", std::string("XCURSOR_THEME=") + kCursorTheme};
     if (options.xwayland) session->env.push_back("DISPLAY=:0");
     auto ready = [&] {
         return IsSocket(session->user.runtimeDir + "/" + session->waylandDisplay) &&
@@ -134,6 +189,31 @@ bool StartLabwc(CompositorSession* session, const std::string& dir, int width, i
     };
     return WaitUntil(
         sized, [&] { return Running(&session->process); }, kStartTimeout);
+}
+
+bool StartNestedSway(CompositorSession* session, const CompositorSession& outer,
+                     const std::string& dir) {
+    const std::string configPath = dir + "/nested-sway.conf";
+    session->user = outer.user;
+    session->logPath = dir + "/nested-sway.log";
+    if (!WriteFile(configPath, "xwayland disable\ndefault_border none\n")) return false;
+    SpawnOptions spawn = SessionClient(outer, {"sway", "-c", configPath},
+                                       {"WLR_BACKENDS=wayland", "WLR_RENDERER=pixman"});
+    spawn.captureOutput = false;
+    spawn.outputFile = session->logPath;
+    if (!SpawnChild(&session->process, spawn)) return false;
+    // The outer sway has wayland-1.
+    session->waylandDisplay = "wayland-2";
+    const std::string ipc = session->user.runtimeDir + "/sway-ipc." +
+                            std::to_string(session->user.uid) + "." +
+                            std::to_string(session->process.pid) + ".sock";
+    session->env = {"WAYLAND_DISPLAY=" + session->waylandDisplay, "SWAYSOCK=" + ipc};
+    auto ready = [&] {
+        return IsSocket(session->user.runtimeDir + "/" + session->waylandDisplay) &&
+               IsSocket(ipc) && SwayMsg(*session, {"-t", "get_version"});
+    };
+    return WaitUntil(
+        ready, [&] { return Running(&session->process); }, kStartTimeout);
 }
 
 // Starts a session bus for the user at $XDG_RUNTIME_DIR/bus and waits for its socket.

@@ -39,6 +39,12 @@ bool StartSway(CompositorSession* session, const std::string& dir, const SwayOpt
 // Starts labwc headless, waits for its Wayland socket and makes its output `width`x`height`.
 bool StartLabwc(CompositorSession* session, const std::string& dir, int width, int height);
 
+// Starts a sway nested in `outer` (its wayland backend, as the same user): each of its outputs
+// is a window of the outer sway, and closing that window removes the output. Its first output
+// is WL-1; `swaymsg create_output` adds WL-2, WL-3 and so on. Waits until it answers.
+bool StartNestedSway(CompositorSession* session, const CompositorSession& outer,
+                     const std::string& dir);
+
 // Starts mutter headless with one virtual monitor, on a session bus of its own (at
 // $XDG_RUNTIME_DIR/bus, where sd-bus looks too), and waits until its Wayland socket is there
 // and its idle monitor answers on the bus. Without `xwayland` it runs no X server; with it,

@@ -44,6 +44,11 @@ void SwayTest::SetUp() {
     if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(StartSway(&sway, tempDir, swayOptions)) << "sway did not start; its messages:\n"
                                                         << CompositorLog();
+    // Without an input device the seat has no pointer, and no client would see a click.
+    Child* pointer = SpawnClient({VIRTUAL_POINTER_PATH});
+    ASSERT_NE(pointer, nullptr);
+    ASSERT_TRUE(WaitForLine(pointer, Stream::kOut, "ready", kReadyTimeout))
+        << "no virtual pointer: " << LinesSoFar(*pointer, Stream::kErr);
 }
 
 void MutterTest::SetUp() {
@@ -70,8 +75,10 @@ Child* WaylandTest::SpawnClient(const std::vector<std::string>& argv,
     return &child;
 }
 
-Child* SwayTest::StartTerminal() {
-    Child* terminal = SpawnClient({"foot"});
+Child* SwayTest::StartTerminal(const std::vector<std::string>& command) {
+    std::vector<std::string> argv = {"foot"};
+    argv.insert(argv.end(), command.begin(), command.end());
+    Child* terminal = SpawnClient(argv);
     if (terminal == nullptr) return nullptr;
     if (!WaitForSwayWindow(&sway, "foot", kReadyTimeout)) {
         ADD_FAILURE() << "foot was not shown; it " << DescribeEnd(WaitChild(terminal, Millis(0)))

@@ -41,9 +41,10 @@ protected:
 
     void SetUp() override;
 
-    // Starts foot, a native Wayland terminal running /bin/sh, and waits until sway shows it;
-    // being the newest window, it has the keyboard focus. Null (failure recorded) otherwise.
-    Child* StartTerminal();
+    // Starts foot, a native Wayland terminal running the command (/bin/sh when none), and
+    // waits until sway shows it; being the newest window, it has the keyboard focus. Null
+    // (failure recorded) otherwise.
+    Child* StartTerminal(const std::vector<std::string>& command = {});
 };
 
 class MutterTest : public WaylandTest {

@@ -1,0 +1,7 @@
+// The seat: its keyboard and pointer, taken while it has them.
+#pragma once
+
+#include <wayland-client.h>  // for wl_seat
+
+void ListenToSeat(wl_seat* seat);
+void TearDownSeat();
