@@ -7,6 +7,8 @@
 //   kwin_fake_input key up|down    taps an arrow key
 //   kwin_fake_input move X Y       puts the pointer at X,Y of the screen
 //   kwin_fake_input click          presses and releases the left button where the pointer is
+//   kwin_fake_input hold           keeps its input device (with a pointer) in kwin's seat,
+//                                  writing "ready" once kwin has it, until it is ended
 // Exit status 0 when the compositor has handled everything.
 #include <linux/input-event-codes.h>  // for KEY_A, KEY_UP, BTN_LEFT
 #include <wayland-client.h>
@@ -86,6 +88,7 @@ static bool Send(int argc, char** argv) {
                                                         wl_fixed_from_int(static_cast<int>(y)));
         return true;
     }
+    if (command == "hold" && argc == 2) return true;
     if (command == "click" && argc == 2) {
         org_kde_kwin_fake_input_button(fakeInput, BTN_LEFT, WL_POINTER_BUTTON_STATE_PRESSED);
         org_kde_kwin_fake_input_button(fakeInput, BTN_LEFT, WL_POINTER_BUTTON_STATE_RELEASED);
@@ -111,11 +114,20 @@ int main(int argc, char** argv) {
     if (!Send(argc, argv)) {
         std::fputs(
             "usage: kwin_fake_input keys|motion COUNT | type TEXT | key up|down | move X Y | "
-            "click\n",
+            "click | hold\n",
             stderr);
         return 64;
     }
-    const bool handled = wl_display_roundtrip(display) >= 0;
+    bool handled = wl_display_roundtrip(display) >= 0;
+    // A seat without input devices has no pointer, and its clients see no clicks; kwin adds a
+    // device for each client of this interface, for as long as it is bound.
+    if (handled && std::string_view(argv[1]) == "hold") {
+        std::puts("ready");
+        std::fflush(stdout);
+        while (wl_display_dispatch(display) >= 0) {
+        }
+        handled = false;
+    }
     org_kde_kwin_fake_input_destroy(fakeInput);
     wl_registry_destroy(registry);
     wl_display_disconnect(display);
