@@ -101,6 +101,18 @@ protected:
         }
         ASSERT_TRUE(started) << GetParam().name << " did not start; its messages:\n"
                              << CompositorLog();
+        // A seat without input devices has no pointer, and no client would see a click: a
+        // pointer device stays for the whole test (those of wlrctl and of kwin's fake input go
+        // with each command). mutter's RemoteDesktop session keeps one.
+        if (compositor != Compositor::kMutter) {
+            Child* pointer =
+                SpawnClient(compositor == Compositor::kKwin
+                                ? std::vector<std::string>{KWIN_FAKE_INPUT_PATH, "hold"}
+                                : std::vector<std::string>{VIRTUAL_POINTER_PATH});
+            ASSERT_NE(pointer, nullptr);
+            ASSERT_TRUE(WaitForLine(pointer, Stream::kOut, "ready", kShownTimeout))
+                << "no virtual pointer: " << LinesSoFar(*pointer, Stream::kErr);
+        }
         // busybar is an X client of mutter's Xwayland, whose windows the test reads.
         if (compositor == Compositor::kMutter) {
             ASSERT_TRUE(ConnectXwayland(session, &display)) << "cannot connect to Xwayland";
