@@ -136,9 +136,11 @@ int main(int argc, char** argv) {
         !CallSession(session, "Start", "")) {
         return 1;
     }
-    // The first keys of a session are lost while mutter adds its virtual keyboard: a Shift tap,
-    // and a moment, go first.
-    if (std::string_view(argv[1]) == "type" || std::string_view(argv[1]) == "key") {
+    // The first events of a session are lost while mutter adds its virtual devices: a Shift tap,
+    // and a moment, go before the keys and clicks (not before counted taps and motion, which
+    // the idle tests count).
+    const std::string_view command = argv[1];
+    if (command != "keys" && command != "motion") {
         if (!TapKeysym(session, kKeysymShiftL)) return 1;
         usleep(300'000);
     }
