@@ -3,7 +3,6 @@
 // other window to click, kwin leaves the keyboard with the meter; foot, the tests' terminal,
 // does not run on this kwin.)
 #include <gtest/gtest.h>
-#include <linux/input-event-codes.h>  // for KEY_Q
 
 #include <string>
 
@@ -48,12 +47,13 @@ protected:
 TEST_F(BusybarKwinTest, TakesTheKeysOnlyAfterAClick) {
     Child* busybar = StartMeter();
     ASSERT_NE(busybar, nullptr);
-    ASSERT_TRUE(FakeInputKey(kwin, KEY_Q));
+    ASSERT_TRUE(FakeInputType(kwin, "q"));
     EXPECT_EQ(WaitChild(busybar, kStillRunning).kind, ChildEnd::kRunning)
         << "a q typed before any click reached the meter";
 
-    ASSERT_TRUE(FakeInputClick(kwin, kMeterX, kMeterY));
-    ASSERT_TRUE(FakeInputKey(kwin, KEY_Q));
+    ASSERT_TRUE(FakeInputMovePointer(kwin, kMeterX, kMeterY));
+    ASSERT_TRUE(FakeInputClick(kwin));
+    ASSERT_TRUE(FakeInputType(kwin, "q"));
     const ChildEnd end = WaitChild(busybar, kBusybarTimeout);
     EXPECT_EQ(end.kind, ChildEnd::kExited) << DescribeEnd(end);
     EXPECT_EQ(end.code, kBusybarExitStatus);

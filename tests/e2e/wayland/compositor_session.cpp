@@ -1,10 +1,12 @@
-// sway run headless as the test user, its clients, input and screenshots.
+// sway, labwc, mutter and kwin run headless as the test user, their clients, input and
+// screenshots.
 #include "compositor_session.h"
 
+#include <dirent.h>  // for opendir, readdir
 #include <errno.h>
 #include <fcntl.h>     // for O_CLOEXEC
 #include <signal.h>    // for SIGTERM
-#include <sys/stat.h>  // for stat, chmod, S_ISSOCK
+#include <sys/stat.h>  // for stat, chmod, mkdir, S_ISSOCK
 #include <unistd.h>    // for pipe2, write, close
 
 #include <chrono>
@@ -15,7 +17,7 @@
 #include <functional>
 #include <thread>  // for std::this_thread::sleep_for
 
-#include "text_file.h"  // for MakeDirectories
+#include "text_file.h"  // for MakeDirectories, ReadText, WriteFile
 #include "x_server.h"   // for StopChild
 
 using Clock = std::chrono::steady_clock;
@@ -145,6 +147,60 @@ bool StartSway(CompositorSession* session, const std::string& dir, const SwayOpt
         ready, [&] { return Running(&session->process); }, kStartTimeout);
 }
 
+// The name of the first entry of the directory that begins with `prefix` and, when `socket`,
+// is a socket; empty while there is none.
+static std::string EntryIn(const std::string& dir, std::string_view prefix, bool socket) {
+    std::string name;
+    if (DIR* entries = opendir(dir.c_str())) {
+        while (const dirent* entry = readdir(entries)) {
+            const std::string_view found = entry->d_name;
+            if (found.starts_with(prefix) && (!socket || IsSocket(dir + "/" + entry->d_name))) {
+                name = found;
+                break;
+            }
+        }
+        closedir(entries);
+    }
+    return name;
+}
+
+bool StartLabwc(CompositorSession* session, const std::string& dir, int width, int height) {
+    session->logPath = dir + "/labwc.log";
+    SpawnOptions spawn =
+        AsUser(session->user, {"labwc"},
+               {"WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"});
+    spawn.captureOutput = false;
+    spawn.outputFile = session->logPath;
+    if (!SpawnChild(&session->process, spawn)) return false;
+    auto listening = [&] {
+        session->waylandDisplay = EntryIn(session->user.runtimeDir, "wayland-", true);
+        return !session->waylandDisplay.empty();
+    };
+    if (!WaitUntil(
+            listening, [&] { return Running(&session->process); }, kStartTimeout)) {
+        return false;
+    }
+    session->env = {"WAYLAND_DISPLAY=" + session->waylandDisplay};
+    // The headless output starts at a size of wlroots' choosing.
+    const std::string mode = std::to_string(width) + "x" + std::to_string(height);
+    auto sized = [&] {
+        std::string outputs;
+        if (!RunToEnd(SessionClient(*session,
+                                    {"wlr-randr", "--output", "HEADLESS-1", "--custom-mode", mode}),
+                      kCommandTimeout) ||
+            !RunToEnd(SessionClient(*session, {"wlr-randr"}), kCommandTimeout, &outputs)) {
+            return false;
+        }
+        // A line of the list of modes: "    1024x768 px (current)".
+        const size_t at = outputs.find(" " + mode + " px");
+        return at != std::string::npos &&
+               outputs.substr(at, outputs.find('\n', at) - at).find("(current)") !=
+                   std::string::npos;
+    };
+    return WaitUntil(
+        sized, [&] { return Running(&session->process); }, kStartTimeout);
+}
+
 bool StartNestedSway(CompositorSession* session, const CompositorSession& outer,
                      const std::string& dir) {
     const std::string configPath = dir + "/nested-sway.conf";
@@ -222,10 +278,10 @@ bool StartMutter(CompositorSession* session, const std::string& dir, int width, 
             if (xauthority.empty() || !IsSocket(socketDir + "/X0")) return false;
         }
         return IsSocket(session->user.runtimeDir + "/" + session->waylandDisplay) &&
-               RunToEnd(SessionClient(*session,
-                                      {"busctl", "--user", "call", "org.gnome.Mutter.IdleMonitor",
-                                       "/org/gnome/Mutter/IdleMonitor/Core",
-                                       "org.gnome.Mutter.IdleMonitor", "GetIdletime"}),
+               RunToEnd(SessionClient(*session, {"dbus-send", "--session", "--print-reply",
+                                                 "--dest=org.gnome.Mutter.IdleMonitor",
+                                                 "/org/gnome/Mutter/IdleMonitor/Core",
+                                                 "org.gnome.Mutter.IdleMonitor.GetIdletime"}),
                         kCommandTimeout);
     };
     std::vector<std::string> argv = {"mutter",
@@ -253,7 +309,7 @@ bool StartKwin(CompositorSession* session, const std::string& dir, int width, in
     // The installed binary has file capabilities, and exec refuses it to a process without
     // them; a plain copy runs.
     const std::string kwin = dir + "/kwin_wayland";
-    std::ifstream original("/usr/bin/kwin_wayland", std::ios::binary);
+    std::ifstream original(session->user.root + "/usr/bin/kwin_wayland", std::ios::binary);
     std::ofstream copy(kwin, std::ios::binary);
     copy << original.rdbuf();
     copy.close();
@@ -266,7 +322,8 @@ bool StartKwin(CompositorSession* session, const std::string& dir, int width, in
                            {kwin, "--virtual", "--width", std::to_string(width), "--height",
                             std::to_string(height), "--socket", session->waylandDisplay,
                             "--no-lockscreen", "--no-global-shortcuts", "--no-kactivities"},
-                           {"QT_QPA_PLATFORM=wayland"}, ready);
+                           // What scripts print (KwinWindows) goes to the log.
+                           {"QT_QPA_PLATFORM=wayland", "QT_LOGGING_RULES=js=true"}, ready);
 }
 
 void StopCompositor(CompositorSession* session) {
@@ -343,19 +400,97 @@ bool ClickPointer(const CompositorSession& session, int button) {
            SwayMsg(session, {"seat", "seat0", "cursor", "release", name});
 }
 
-static bool KwinFakeInput(const CompositorSession& session, const char* kind, int count) {
-    return RunToEnd(SessionClient(session, {KWIN_FAKE_INPUT_PATH, kind, std::to_string(count)}),
-                    kCommandTimeout);
-}
-
-bool FakeInputKey(const CompositorSession& session, int code) {
-    return KwinFakeInput(session, "key", code);
-}
-
-bool FakeInputClick(const CompositorSession& session, int x, int y) {
-    return RunToEnd(SessionClient(session, {KWIN_FAKE_INPUT_PATH, "click", std::to_string(x),
+bool WlrctlMovePointer(const CompositorSession& session, int x, int y) {
+    // The compositor keeps the pointer on its outputs: a long way up and left is the top left.
+    return RunToEnd(SessionClient(session, {"wlrctl", "pointer", "move", "-100000", "-100000"}),
+                    kCommandTimeout) &&
+           RunToEnd(SessionClient(session, {"wlrctl", "pointer", "move", std::to_string(x),
                                             std::to_string(y)}),
                     kCommandTimeout);
+}
+
+bool WlrctlClick(const CompositorSession& session) {
+    return RunToEnd(SessionClient(session, {"wlrctl", "pointer", "click", "left"}),
+                    kCommandTimeout);
+}
+
+static bool KwinFakeInput(const CompositorSession& session, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {KWIN_FAKE_INPUT_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunToEnd(SessionClient(session, argv), kCommandTimeout);
+}
+
+static bool KwinFakeInput(const CompositorSession& session, const char* kind, int count) {
+    return KwinFakeInput(session, {kind, std::to_string(count)});
+}
+
+bool FakeInputType(const CompositorSession& session, std::string_view text) {
+    return KwinFakeInput(session, {"type", std::string(text)});
+}
+
+bool FakeInputArrow(const CompositorSession& session, bool up) {
+    return KwinFakeInput(session, {"key", up ? "up" : "down"});
+}
+
+bool FakeInputMovePointer(const CompositorSession& session, int x, int y) {
+    return KwinFakeInput(session, {"move", std::to_string(x), std::to_string(y)});
+}
+
+bool FakeInputClick(const CompositorSession& session) { return KwinFakeInput(session, {"click"}); }
+
+bool KwinWindows(const CompositorSession& session, std::vector<KwinWindow>* windows) {
+    // Each listing is a script of its own name, and marks the lines it prints with that name.
+    static int listings = 0;
+    const std::string name = "busybar-test-" + std::to_string(++listings);
+    const std::string path = session.user.home + "/" + name + ".js";
+    if (!WriteFile(path,
+                   "for (const w of workspace.windowList()) {\n"
+                   "    const g = w.frameGeometry;\n"
+                   "    print('" +
+                       name +
+                       "', w.resourceClass, Math.round(g.x), Math.round(g.y),\n"
+                       "          Math.round(g.width), Math.round(g.height),\n"
+                       "          w === workspace.activeWindow ? 1 : 0);\n"
+                       "}\n"
+                       "print('" +
+                       name + "', 'end');\n")) {
+        return false;
+    }
+    auto call = [&](const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {"dbus-send", "--session", "--print-reply",
+                                         "--dest=org.kde.KWin"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return RunToEnd(SessionClient(session, argv), kCommandTimeout);
+    };
+    if (!call({"/Scripting", "org.kde.kwin.Scripting.loadScript", "string:" + path,
+               "string:" + name}) ||
+        !call({"/Scripting", "org.kde.kwin.Scripting.start"})) {
+        return false;
+    }
+    // kwin writes "js: NAME CLASS X Y WIDTH HEIGHT ACTIVE" for each window, then "js: NAME end".
+    const std::string mark = "js: " + name + " ";
+    std::string log;
+    auto printed = [&] {
+        log = ReadText(session.logPath);
+        return log.find(mark + "end\n") != std::string::npos;
+    };
+    if (!WaitUntil(
+            printed, [] { return true; }, kCommandTimeout))
+        return false;
+    windows->clear();
+    for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+        char resourceClass[128] = {};
+        KwinWindow window;
+        int active = 0;
+        if (std::sscanf(log.c_str() + at + mark.size(), "%127s %d %d %d %d %d", resourceClass,
+                        &window.rect.x, &window.rect.y, &window.rect.width, &window.rect.height,
+                        &active) == 6) {
+            window.resourceClass = resourceClass;
+            window.active = active != 0;
+            windows->push_back(window);
+        }
+    }
+    return true;
 }
 
 bool FakeInputKeys(const CompositorSession& session, int count) {

@@ -36,6 +36,9 @@ struct CompositorSession {
 // user (session->user copied from the first) takes the next socket name, wayland-2.
 bool StartSway(CompositorSession* session, const std::string& dir, const SwayOptions& options);
 
+// Starts labwc headless, waits for its Wayland socket and makes its output `width`x`height`.
+bool StartLabwc(CompositorSession* session, const std::string& dir, int width, int height);
+
 // Starts a sway nested in `outer` (its wayland backend, as the same user): each of its outputs
 // is a window of the outer sway, and closing that window removes the output. Its first output
 // is WL-1; `swaymsg create_output` adds WL-2, WL-3 and so on. Waits until it answers.
@@ -50,9 +53,9 @@ bool StartNestedSway(CompositorSession* session, const CompositorSession& outer,
 bool StartMutter(CompositorSession* session, const std::string& dir, int width, int height,
                  bool xwayland = false);
 
-// Starts kwin headless (a plain copy of it, in `dir`) with one virtual output, on a session
-// bus of its own, accepting fake input from any client, and waits until a client can list its
-// globals.
+// Starts kwin headless (a plain copy of it, in `dir`, from the user's root when it has one) with
+// one virtual output, on a session bus of its own, accepting fake input from any client, and waits
+// until a client can list its globals.
 bool StartKwin(CompositorSession* session, const std::string& dir, int width, int height);
 
 // Ends the compositor and its bus by their pids (SIGTERM, then SIGKILL after a grace period)
@@ -95,6 +98,11 @@ bool TypeText(const CompositorSession& session, std::string_view text,
 bool MovePointer(const CompositorSession& session, int x, int y);
 bool ClickPointer(const CompositorSession& session, int button);
 
+// Moves the pointer to a place on the output, and clicks the left button where it is, through
+// the virtual-pointer protocol (wlrctl), as on labwc.
+bool WlrctlMovePointer(const CompositorSession& session, int x, int y);
+bool WlrctlClick(const CompositorSession& session);
+
 // Taps a key `count` times, or moves the pointer by a pixel `count` times, through mutter's
 // RemoteDesktop D-Bus API (remote_desktop_input).
 bool RemoteDesktopKeys(const CompositorSession& session, int count);
@@ -120,9 +128,23 @@ bool CloseRemoteDesktop(RemoteDesktop* remote);
 // org_kde_kwin_fake_input (kwin_fake_input): kwin has no virtual-keyboard protocol for wtype.
 bool FakeInputKeys(const CompositorSession& session, int count);
 bool FakeInputMotion(const CompositorSession& session, int count);
-// Taps the key of a kernel key code once; moves the pointer to x,y and clicks there.
-bool FakeInputKey(const CompositorSession& session, int code);
-bool FakeInputClick(const CompositorSession& session, int x, int y);
+// Types small letters, spaces and newlines (Return); taps Up or Down; puts the pointer at a place
+// on the output; clicks the left button where it is; all through org_kde_kwin_fake_input.
+bool FakeInputType(const CompositorSession& session, std::string_view text);
+bool FakeInputArrow(const CompositorSession& session, bool up);
+bool FakeInputMovePointer(const CompositorSession& session, int x, int y);
+bool FakeInputClick(const CompositorSession& session);
 
 // A part of the output as shown, read with grim through the screencopy protocol.
 bool Screenshot(const CompositorSession& session, const OutputRect& rect, Image* image);
+
+// A window as kwin's scripting interface reports it: its class (a layer surface's is its
+// program's name), its frame on the output and whether it is the active window.
+struct KwinWindow {
+    std::string resourceClass;
+    OutputRect rect;
+    bool active = false;
+};
+
+// Every window kwin has, listed by a script it runs (which prints into its log).
+bool KwinWindows(const CompositorSession& session, std::vector<KwinWindow>* windows);

@@ -40,6 +40,7 @@ SpawnOptions AsUser(const WaylandUser& user, const std::vector<std::string>& arg
                     "XDG_RUNTIME_DIR=" + user.runtimeDir,
                     // nobody's login shell is nologin: terminals would end at once.
                     "SHELL=/bin/sh", "LANG=C.UTF-8", "PATH=/usr/local/bin:/usr/bin:/bin"};
+    if (!user.root.empty()) options.argv.insert(options.argv.begin(), {"chroot", user.root});
     // A sanitizer build's settings reach the user's processes too (tools/sanitize).
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
         if (const char* value = getenv(name))

@@ -15,6 +15,7 @@ struct WaylandUser {
     gid_t gid = 65534;
     std::string home;        // mode 0700, owned by the user
     std::string runtimeDir;  // XDG_RUNTIME_DIR: mode 0700, owned by the user
+    std::string root;        // when set, the user's programs run chrooted into this directory
 };
 
 // Whether this process runs as root in the mount namespace that tests/e2e/wayland's
@@ -24,7 +25,8 @@ bool InPrivateNamespace();
 // Makes the user's home and runtime directory under `dir` (which is opened to others for this).
 bool MakeWaylandUser(const std::string& dir, WaylandUser* user);
 
-// Options that start argv[0] (a path or a name in PATH) as the user, with no capabilities, in
+// Options that start argv[0] (a path or a name in PATH; inside user.root when that is set) as the
+// user, with no capabilities, in
 // the home directory, with an environment of the user's own (HOME, XDG_RUNTIME_DIR, SHELL, a
 // UTF-8 LANG, PATH), the sanitizers' settings if we have any, and the "NAME=value" entries of
 // `env`, nothing else of ours.

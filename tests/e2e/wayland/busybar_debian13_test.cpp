@@ -1,0 +1,448 @@
+// busybar on the compositors of Debian 13, run headless in a Debian 13 root (tools/trixie-root):
+// it never takes the keyboard by itself (text typed into a terminal right after its start
+// arrives whole), a click on the meter gives it the keys (also after the pointer rested on it),
+// a click back on the terminal gives them back, and its frame is at the corner place asked for.
+// One compositor start per test; the table holds the compositors with the layer shell: sway
+// 1.10, labwc 0.8 and kwin 6.3.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>   // for std::sscanf
+#include <cstdlib>  // for std::abs
+#include <functional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <thread>  // for std::this_thread::sleep_for
+#include <vector>
+
+#include "busybar_session.h"
+#include "debian13_root.h"
+#include "text_file.h"
+#include "wayland_fixture.h"
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+constexpr Millis kShownTimeout{20'000};
+constexpr Millis kPollInterval{50};
+// How long to wait before asserting that something did not happen (busybar did not end).
+constexpr Millis kSettle{500};
+// How long the pointer rests on the meter before a click, as a user's would.
+constexpr Millis kRest{1'000};
+
+enum class Compositor { kSway, kLabwc, kKwin };
+
+struct CompositorCase {
+    const char* name;
+    Compositor compositor;
+};
+
+static void PrintTo(const CompositorCase& c, std::ostream* out) { *out << c.name; }
+
+// Where a frame lies on the output, top left origin.
+struct FrameRect {
+    int x, y, width, height;
+};
+
+// A meter whose period is far longer than any test, so that only its arrow keys move it, on a
+// short scale: Up takes it from 0 to 2, then to 4.
+static const std::vector<std::string> kKeyedMeter = {
+    "-c", "1000", "-m", "9", "-n", "3", "-w", "6", "-u", "2", "-d", "3", "20x200+100+100"};
+// Where the keyed meter is asked to be ("20x200+100+100": 100 from the left and the bottom).
+static constexpr FrameRect kKeyedFrame{100, kHeight - 100 - 200, 20, 200};
+// The meter is clicked in its top rows; a pointer drawn there (labwc draws it into screenshots)
+// stays above this row of the client, below which the bar is read.
+static constexpr int kClickRow = 40;
+// A place on the maximised terminal away from the meter.
+static constexpr int kTerminalX = kWidth / 2;
+static constexpr int kTerminalY = kHeight / 2;
+
+class Debian13Test : public WaylandTest, public ::testing::WithParamInterface<CompositorCase> {
+protected:
+    Compositor compositor = GetParam().compositor;
+    std::string typedPath;     // what the terminal's `cat` writes
+    std::string typedAtStart;  // what it held once the terminal had the keyboard
+
+    void SetUp() override {
+        WaylandTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        const std::string root = Debian13Root();
+        std::string why;
+        if (!Debian13RootComplete(root, &why)) GTEST_SKIP() << why;
+        // The private /tmp holds the temporary directory unless TMPDIR puts it elsewhere.
+        std::vector<std::string> trees = {"/tmp", BUILD_TREE_PATH};
+        if (!tempDir.starts_with("/tmp/")) trees.push_back(tempDir);
+        ASSERT_TRUE(BindIntoDebian13Root(root, trees, &why)) << why;
+        session.user.root = root;
+        typedPath = session.user.home + "/typed";
+        bool started = false;
+        switch (compositor) {
+            case Compositor::kSway: {
+                SwayOptions options;
+                options.width = kWidth;
+                options.height = kHeight;
+                started = StartSway(&session, tempDir, options);
+                break;
+            }
+            case Compositor::kLabwc:
+                started = StartLabwc(&session, tempDir, kWidth, kHeight);
+                break;
+            case Compositor::kKwin:
+                started = StartKwin(&session, tempDir, kWidth, kHeight);
+                break;
+        }
+        ASSERT_TRUE(started) << GetParam().name << " did not start; its messages:\n"
+                             << CompositorLog();
+        // A seat without input devices has no pointer, and no client would see a click: a
+        // pointer device stays for the whole test (those of wlrctl and of kwin's fake input go
+        // with each command).
+        Child* pointer = SpawnClient(compositor == Compositor::kKwin
+                                         ? std::vector<std::string>{KWIN_FAKE_INPUT_PATH, "hold"}
+                                         : std::vector<std::string>{VIRTUAL_POINTER_PATH});
+        ASSERT_NE(pointer, nullptr);
+        ASSERT_TRUE(WaitForLine(pointer, Stream::kOut, "ready", kShownTimeout))
+            << "no virtual pointer: " << LinesSoFar(*pointer, Stream::kErr);
+    }
+
+    // Types text ('\n' is Return) into whatever has the keyboard.
+    bool Type(std::string_view text) {
+        if (compositor == Compositor::kKwin) return FakeInputType(session, text);
+        std::vector<std::string> keys;
+        if (text.ends_with('\n')) {
+            text.remove_suffix(1);
+            keys.push_back("Return");
+        }
+        return TypeText(session, text, keys);
+    }
+
+    bool TypeUp() {
+        if (compositor == Compositor::kKwin) return FakeInputArrow(session, true);
+        return TypeText(session, "", {"Up"});
+    }
+
+    bool MoveTo(int x, int y) {
+        switch (compositor) {
+            case Compositor::kSway:
+                return MovePointer(session, x, y);
+            case Compositor::kLabwc:
+                return WlrctlMovePointer(session, x, y);
+            case Compositor::kKwin:
+                return FakeInputMovePointer(session, x, y);
+        }
+        return false;
+    }
+
+    bool Click() {
+        switch (compositor) {
+            case Compositor::kSway:
+                return ClickPointer(session, 1);
+            case Compositor::kLabwc:
+                return WlrctlClick(session);
+            case Compositor::kKwin:
+                return FakeInputClick(session);
+        }
+        return false;
+    }
+
+    // Clicks a place: as the pointer arrives there, or after it rested there for a second.
+    void ClickAt(int x, int y, bool rest) {
+        ASSERT_TRUE(MoveTo(x, y));
+        if (rest) std::this_thread::sleep_for(kRest);
+        ASSERT_TRUE(Click());
+    }
+
+    // Waits until the terminal has received `text` after what it held at start.
+    bool WaitForTyped(const std::string& text) {
+        const Clock::time_point deadline = Clock::now() + kShownTimeout;
+        while (Clock::now() < deadline) {
+            if (ReadText(typedPath) == typedAtStart + text) return true;
+            std::this_thread::sleep_for(kPollInterval);
+        }
+        return false;
+    }
+
+    // Starts foot, maximised, writing what is typed into it to typedPath, and waits until it
+    // has the keyboard: a line typed into it arrives (the keys typed before it was shown are
+    // lost, so some of its first characters may be missing).
+    void StartTerminal() {
+        Child* foot =
+            SpawnClient({"foot", "--maximized", "sh", "-c", "exec cat > \"$0\"", typedPath});
+        ASSERT_NE(foot, nullptr);
+        // Until the terminal is shown and has the keyboard, lines typed go nowhere.
+        const Clock::time_point deadline = Clock::now() + kShownTimeout;
+        while (ReadText(typedPath).empty()) {
+            ASSERT_LT(Clock::now(), deadline)
+                << "nothing typed reached foot; it " << DescribeEnd(WaitChild(foot, Millis(0)))
+                << ", stderr:\n"
+                << LinesSoFar(*foot, Stream::kErr) << "\ncompositor:\n"
+                << CompositorLog();
+            ASSERT_TRUE(Type("ready\n"));
+            for (int i = 0; i < 20 && ReadText(typedPath).empty(); ++i) {
+                std::this_thread::sleep_for(kPollInterval);
+            }
+        }
+        typedAtStart = ReadText(typedPath);
+    }
+
+    // Starts busybar and waits for its placement line; null (failure recorded) otherwise.
+    Child* StartBusybar(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {BusybarPath()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        // The protocol log shows kwin, where nothing reads pixels, what busybar draws.
+        Child* child = SpawnClient(argv, {"WAYLAND_DEBUG=1"});
+        if (child == nullptr) return nullptr;
+        if (!WaitForLine(child, Stream::kErr, "Window to be created at: ", kBusybarTimeout)) {
+            ADD_FAILURE() << "no placement line; busybar "
+                          << DescribeEnd(WaitChild(child, Millis(0))) << ", stderr:\n"
+                          << LinesSoFar(*child, Stream::kErr);
+            return nullptr;
+        }
+        return child;
+    }
+
+    void ExpectRunning(Child* busybar) {
+        std::this_thread::sleep_for(kSettle);
+        const ChildEnd end = WaitChild(busybar, Millis(0));
+        EXPECT_EQ(end.kind, ChildEnd::kRunning) << "busybar " << DescribeEnd(end);
+    }
+
+    void ExpectQuitsOnQ(Child* busybar) {
+        ASSERT_TRUE(Type("q"));
+        const ChildEnd end = WaitChild(busybar, kBusybarTimeout);
+        EXPECT_EQ(end.kind, ChildEnd::kExited) << DescribeEnd(end);
+        EXPECT_EQ(end.code, kBusybarExitStatus);
+    }
+
+    // What the output shows in the rectangle, through the screencopy protocol (sway, labwc).
+    bool Grab(const FrameRect& rect, Image* image) {
+        return Screenshot(session, OutputRect{rect.x, rect.y, rect.width, rect.height}, image);
+    }
+
+    // Grabs the rectangle until `ready` holds for the image.
+    bool WaitForImage(const FrameRect& rect, const std::function<bool(const Image&)>& ready,
+                      Image* image) {
+        const Clock::time_point deadline = Clock::now() + kShownTimeout;
+        while (Clock::now() < deadline) {
+            if (Grab(rect, image) && ready(*image)) return true;
+            std::this_thread::sleep_for(kPollInterval);
+        }
+        return false;
+    }
+
+    // Waits until kwin lists a busybar window at each of the frames. *listed says what was
+    // listed last.
+    bool WaitForListedFrames(const std::vector<FrameRect>& frames, std::string* listed) {
+        const Clock::time_point deadline = Clock::now() + kShownTimeout;
+        while (Clock::now() < deadline) {
+            std::vector<KwinWindow> windows;
+            if (!KwinWindows(session, &windows)) windows.clear();
+            listed->clear();
+            for (const KwinWindow& w : windows) {
+                *listed += w.resourceClass + " " + std::to_string(w.rect.x) + "," +
+                           std::to_string(w.rect.y) + " " + std::to_string(w.rect.width) + "x" +
+                           std::to_string(w.rect.height) + (w.active ? " active" : "") + "\n";
+            }
+            auto shown = [&](const FrameRect& f) {
+                return std::any_of(windows.begin(), windows.end(), [&](const KwinWindow& w) {
+                    return w.resourceClass == "busybar" && w.rect.x == f.x && w.rect.y == f.y &&
+                           w.rect.width == f.width && w.rect.height == f.height;
+                });
+            };
+            if (std::all_of(frames.begin(), frames.end(), shown)) return true;
+            std::this_thread::sleep_for(kPollInterval);
+        }
+        return false;
+    }
+
+    // Waits until the meter's empty frame is shown at `frame`: its pixels where the compositor
+    // lets them be read, else kwin's own list of windows.
+    void WaitForEmptyFrame(const FrameRect& frame) {
+        if (compositor == Compositor::kKwin) {
+            std::string listed;
+            ASSERT_TRUE(WaitForListedFrames({frame}, &listed)) << "kwin's windows:\n" << listed;
+            return;
+        }
+        Image image;
+        ASSERT_TRUE(WaitForImage(
+            frame, [](const Image& i) { return EmptyFrame(i); }, &image))
+            << "no empty frame at " << frame.x << "," << frame.y;
+    }
+
+    // Waits until the keyed meter shows `value`: its pixels where they can be read, else the
+    // last part busybar repainted (its protocol log), whose top is the new top of the bar.
+    void WaitForValue(Child* busybar, int value) {
+        if (compositor == Compositor::kKwin) {
+            const int top = kKeyedFrame.height - 1 - BarLength(kKeyedFrame.height - 2, value, 9);
+            int y = -1;
+            const Clock::time_point deadline = Clock::now() + kShownTimeout;
+            while (Clock::now() < deadline && std::abs(y - top) > 1) {
+                y = LastDamageTop(busybar);
+                std::this_thread::sleep_for(kPollInterval);
+            }
+            EXPECT_LE(std::abs(y - top), 1)
+                << "busybar last repainted from row " << y << ", not from row " << top;
+            return;
+        }
+        // labwc draws its pointer into screenshots, and the pointer stays where the meter was
+        // clicked, near its top: only the part of the bar below it is read.
+        const int length = BarLength(kKeyedFrame.height - 2, value, 9);
+        BarReading bar;
+        auto shows = [&](const Image& i) {
+            const Image client = Client(i);
+            bar = ReadBar(CropImage(client, 0, kClickRow, client.width, client.height - kClickRow),
+                          false);
+            return bar.clean && bar.length == length &&
+                   bar.colour == BandColour(value, kQuickShape);
+        };
+        Image image;
+        EXPECT_TRUE(WaitForImage(kKeyedFrame, shows, &image))
+            << "the bar is " << bar.length << " rows of " << std::hex << bar.colour << std::dec
+            << (bar.clean ? "" : " (not clean)") << ", not " << length << " rows of " << std::hex
+            << BandColour(value, kQuickShape);
+    }
+
+    // The body of the click tests: see them below.
+    void ClickGivesTheKeysAndClickBackTakesThem(bool rest) {
+        ASSERT_NO_FATAL_FAILURE(StartTerminal());
+        Child* busybar = StartBusybar(kKeyedMeter);
+        ASSERT_NE(busybar, nullptr);
+        ASSERT_NO_FATAL_FAILURE(WaitForEmptyFrame(kKeyedFrame));
+        const int meterX = kKeyedFrame.x + kKeyedFrame.width / 2;
+        const int meterY = kKeyedFrame.y + kClickRow / 8;
+
+        ASSERT_NO_FATAL_FAILURE(ClickAt(meterX, meterY, rest));
+        ASSERT_TRUE(TypeUp());
+        WaitForValue(busybar, 2);
+
+        ASSERT_NO_FATAL_FAILURE(ClickAt(kTerminalX, kTerminalY, false));
+        ASSERT_TRUE(Type("back q\n"));
+        EXPECT_TRUE(WaitForTyped("back q\n")) << "foot received:\n" << ReadText(typedPath);
+        ExpectRunning(busybar);
+
+        ASSERT_NO_FATAL_FAILURE(ClickAt(meterX, meterY, rest));
+        ASSERT_TRUE(TypeUp());
+        WaitForValue(busybar, 4);
+        ExpectQuitsOnQ(busybar);
+    }
+
+private:
+    // The client part of a frame image: inside its one-pixel border.
+    static Image Client(const Image& frame) {
+        return CropImage(frame, 1, 1, frame.width - 2, frame.height - 2);
+    }
+
+    // A frame of one pixel of black around a white inside: the meter at 0.
+    static bool EmptyFrame(const Image& image) {
+        for (int y = 0; y < image.height; ++y) {
+            for (int x = 0; x < image.width; ++x) {
+                const bool border =
+                    x == 0 || y == 0 || x == image.width - 1 || y == image.height - 1;
+                if (PixelAt(image, x, y) != (border ? kRgbBlack : kRgbWhite)) return false;
+            }
+        }
+        return true;
+    }
+
+    // The top row of the last part of its surface that busybar repainted, as its protocol log
+    // (WAYLAND_DEBUG) says: "wl_surface@N.damage_buffer(X, Y, WIDTH, HEIGHT)". -1 when none.
+    static int LastDamageTop(Child* busybar) {
+        std::string line;
+        while (ReadLine(busybar, Stream::kErr, &line, Millis(20))) {
+        }
+        const std::string log = LinesSoFar(*busybar, Stream::kErr);
+        const size_t last = log.rfind(".damage_buffer(");
+        int x = 0, y = -1;
+        if (last == std::string::npos ||
+            std::sscanf(log.c_str() + last, ".damage_buffer(%d, %d", &x, &y) != 2) {
+            return -1;
+        }
+        return y;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Compositors, Debian13Test,
+                         ::testing::Values(CompositorCase{"Sway", Compositor::kSway},
+                                           CompositorCase{"Labwc", Compositor::kLabwc},
+                                           CompositorCase{"Kwin", Compositor::kKwin}),
+                         [](const ::testing::TestParamInfo<CompositorCase>& param) {
+                             return param.param.name;
+                         });
+
+// No focus at start: text typed right after busybar shows its frame reaches the terminal whole,
+// the q in it included, and busybar goes on running.
+TEST_P(Debian13Test, KeysStayWithTheTerminalAtStart) {
+    ASSERT_NO_FATAL_FAILURE(StartTerminal());
+    Child* busybar = StartBusybar(kKeyedMeter);
+    ASSERT_NE(busybar, nullptr);
+    ASSERT_NO_FATAL_FAILURE(WaitForEmptyFrame(kKeyedFrame));
+    ASSERT_TRUE(Type("hello q world\n"));
+    EXPECT_TRUE(WaitForTyped("hello q world\n")) << "foot received:\n" << ReadText(typedPath);
+    ExpectRunning(busybar);
+}
+
+// A click on the meter gives it the keys: Up raises the bar. One click back on the terminal gives
+// them back: text typed then reaches it whole, its q included. Clicked again, the meter takes Up
+// and ends on q with status 90.
+TEST_P(Debian13Test, ClickAsThePointerArrivesGivesTheKeysAndClickBackTakesThem) {
+    ClickGivesTheKeysAndClickBackTakesThem(false);
+}
+
+// The same, each click on the meter made a second after the pointer arrived on it.
+TEST_P(Debian13Test, ClickAfterThePointerRestedGivesTheKeysAndClickBackTakesThem) {
+    ClickGivesTheKeysAndClickBackTakesThem(true);
+}
+
+// Copies asked for three corners are each exactly there: the frame's pixels, and the ring around
+// it as it was before (kwin: its list of windows).
+TEST_P(Debian13Test, FramesAreAtTheCornersAsked) {
+    struct Corner {
+        std::vector<std::string> args;
+        FrameRect frame;
+    };
+    const std::vector<Corner> corners = {{{}, {kWidth - 10, kHeight - 234, 10, 234}},
+                                         {{"100x50+10+20"}, {10, kHeight - 20 - 50, 100, 50}},
+                                         {{"100x50-10-20"}, {kWidth - 10 - 100, 20, 100, 50}}};
+    Image before;
+    const bool screenshots = compositor == Compositor::kSway || compositor == Compositor::kLabwc;
+    if (screenshots) {
+        ASSERT_TRUE(Screenshot(session, OutputRect{0, 0, kWidth, kHeight}, &before));
+    }
+    for (const Corner& corner : corners) ASSERT_NE(StartBusybar(corner.args), nullptr);
+    if (!screenshots) {
+        std::vector<FrameRect> frames;
+        for (const Corner& corner : corners) frames.push_back(corner.frame);
+        std::string listed;
+        EXPECT_TRUE(WaitForListedFrames(frames, &listed)) << "busybar's windows:\n" << listed;
+        return;
+    }
+    for (const Corner& corner : corners) {
+        const FrameRect& f = corner.frame;
+        // The ring around the frame, clipped to the output.
+        const int x0 = std::max(f.x - 1, 0);
+        const int y0 = std::max(f.y - 1, 0);
+        const int x1 = std::min(f.x + f.width + 1, kWidth);
+        const int y1 = std::min(f.y + f.height + 1, kHeight);
+        auto placed = [&](const Image& image) {
+            for (int y = 0; y < image.height; ++y) {
+                for (int x = 0; x < image.width; ++x) {
+                    const int fx = x0 + x - f.x;  // frame coordinates
+                    const int fy = y0 + y - f.y;
+                    const bool inside = fx >= 0 && fy >= 0 && fx < f.width && fy < f.height;
+                    const bool border =
+                        fx == 0 || fy == 0 || fx == f.width - 1 || fy == f.height - 1;
+                    const uint32_t want = !inside  ? PixelAt(before, x0 + x, y0 + y)
+                                          : border ? kRgbBlack
+                                                   : kRgbWhite;
+                    if (PixelAt(image, x, y) != want) return false;
+                }
+            }
+            return true;
+        };
+        Image image;
+        EXPECT_TRUE(WaitForImage(FrameRect{x0, y0, x1 - x0, y1 - y0}, placed, &image))
+            << "the frame is not at " << f.x << "," << f.y << " " << f.width << "x" << f.height;
+    }
+}
