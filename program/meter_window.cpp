@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <iterator>  // for std::size
 
+#include "anchor.h"  // for hab
 #include "busyhook.h"
 #include "meter.h"
 #include "placement.h"
 #include "settings.h"
-#include "startup.h"  // for hab
 
 ULONG timerId = 0;
 

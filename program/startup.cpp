@@ -1,6 +1,7 @@
 // Start-up, message loop and shutdown of the meter window.
 #include "startup.h"
 
+#include "anchor.h"
 #include "busyhook.h"
 #include "meter_window.h"
 #include "settings.h"

@@ -3,9 +3,6 @@
 
 #include "pm.h"
 
-extern HAB hab;
-extern HMQ hmq;
-
 // Brings up the window system, shows the meter, installs the hook, runs the
 // message loop and tears everything down. Returns the exit status (90).
 int RunMeter();

@@ -14,6 +14,7 @@
 #include "wayland/wayland_pointer.h"
 #include "wayland/wayland_window.h"
 #include "xkb/key_message.h"
+#include "xkb/keymap.h"
 
 // xkb key codes are the kernel's key codes plus this.
 static constexpr uint32_t kKeycodeOffset = 8;
@@ -29,15 +30,8 @@ struct SeatKeyboard {
 
 static SeatKeyboard seatKeyboard;
 
-static void FreeKeymap() {
-    xkb_state_unref(seatKeyboard.state);
-    xkb_keymap_unref(seatKeyboard.keymap);
-    seatKeyboard.state = nullptr;
-    seatKeyboard.keymap = nullptr;
-}
-
 static void Keymap(void*, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size) {
-    FreeKeymap();
+    FreeKeymap(&seatKeyboard.keymap, &seatKeyboard.state);
     if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
         void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
         if (text != MAP_FAILED) {
@@ -110,7 +104,7 @@ void TakeKeyboard(wl_seat* seat) {
 
 void TearDownSeatKeyboard() {
     ReleaseKeyboard();
-    FreeKeymap();
+    FreeKeymap(&seatKeyboard.keymap, &seatKeyboard.state);
     xkb_context_unref(seatKeyboard.context);
     seatKeyboard = SeatKeyboard{};
 }

@@ -14,6 +14,7 @@
 #include "pm.h"
 #include "x11/x11_keyboard.h"
 #include "xkb/key_message.h"
+#include "xkb/keymap.h"
 
 // X key codes are the hardware scan codes plus this.
 static constexpr uint8_t kKeycodeOffset = 8;
@@ -45,17 +46,10 @@ struct Keyboard {
 
 static Keyboard keyboard;
 
-static void FreeKeymap() {
-    xkb_state_unref(keyboard.state);
-    xkb_keymap_unref(keyboard.keymap);
-    keyboard.state = nullptr;
-    keyboard.keymap = nullptr;
-}
-
 // Loads the core keyboard's keymap from the server: several round trips and a
 // compile, done only once a key event of ours needs it.
 static void LoadKeymap() {
-    FreeKeymap();
+    FreeKeymap(&keyboard.keymap, &keyboard.state);
     keyboard.keymapDue = false;
     if (keyboard.context == nullptr) keyboard.context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     const int32_t device = xkb_x11_get_core_keyboard_device_id(keyboard.conn);
@@ -92,7 +86,7 @@ void SetUpKeyboard(xcb_connection_t* conn) {
 }
 
 void TearDownKeyboard() {
-    FreeKeymap();
+    FreeKeymap(&keyboard.keymap, &keyboard.state);
     xkb_context_unref(keyboard.context);
     keyboard = Keyboard{};
 }
@@ -103,7 +97,7 @@ bool HandleKeyboardEvent(const xcb_generic_event_t* event) {
     const auto* notify = reinterpret_cast<const xcb_xkb_state_notify_event_t*>(event);
     if (notify->xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY || notify->xkbType == XCB_XKB_MAP_NOTIFY) {
         // The keymap changed: the next key event loads the new one.
-        FreeKeymap();
+        FreeKeymap(&keyboard.keymap, &keyboard.state);
         keyboard.keymapDue = true;
     }
     return true;

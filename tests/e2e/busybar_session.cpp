@@ -2,17 +2,13 @@
 // directory, their windows found and read back, and the shared counter they use.
 #include "busybar_session.h"
 
-#include <fcntl.h>     // for open
-#include <stdlib.h>    // for mkdtemp
-#include <sys/mman.h>  // for mmap
-#include <sys/stat.h>  // for fstat
-#include <unistd.h>    // for close, getuid
+#include <stdlib.h>  // for mkdtemp
+#include <unistd.h>  // for getuid
 
 #include <algorithm>  // for std::find
 #include <chrono>
 #include <thread>  // for std::this_thread::sleep_for
 
-#include "counter_state.h"
 #include "segment_name.h"
 #include "xtest_input.h"
 
@@ -193,21 +189,7 @@ bool BusybarTest::TypeUntilValue(const BusybarSession& session, const MeterShape
     return shown && typed;
 }
 
-bool BusybarTest::ReadCounter(CounterView* view) {
-    const int fd = open(counterPath_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat info = {};
-    // Mapped only once it has its full size: touching a short mapping raises SIGBUS.
-    bool ok = fstat(fd, &info) == 0 && info.st_size >= static_cast<off_t>(sizeof(CounterState));
-    void* mapped = ok ? mmap(nullptr, sizeof(CounterState), PROT_READ, MAP_SHARED, fd, 0) : nullptr;
-    close(fd);
-    if (mapped == nullptr || mapped == MAP_FAILED) return false;
-    const auto* state = static_cast<const CounterState*>(mapped);
-    view->hookInstalled = state->hookInstalled.load();
-    view->eventCount = state->eventCount.load();
-    munmap(mapped, sizeof(CounterState));
-    return true;
-}
+bool BusybarTest::ReadCounter(CounterView* view) { return ReadCounterObject(counterPath_, view); }
 
 bool BusybarTest::WaitForHookFlag(bool installed, Millis timeout) {
     const Clock::time_point deadline = Clock::now() + timeout;

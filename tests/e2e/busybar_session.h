@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "counter_object.h"
 #include "screen_image.h"
 #include "xvfb_fixture.h"
 
@@ -29,12 +30,6 @@ struct BusybarSession {
     uint32_t window = 0;       // its top-level X window: the frame, border included
     std::string sizeLine;      // "Window size is ..." as written
     std::string placeLine;     // "Window to be created at: ..." as written
-};
-
-// What the shared counter object holds (its layout is counterlib/counter_state.h).
-struct CounterView {
-    uint32_t hookInstalled = 0;
-    uint32_t eventCount = 0;
 };
 
 // The bar as the pixels show it.

@@ -1,20 +1,13 @@
 // The activity counter end to end: the hook installed in one process counts key and button
 // presses and releases typed into another client, exactly, in the shared object the test reads.
-#include <fcntl.h>  // for open
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>  // for mkdir
-#include <unistd.h>    // for pread
-
-#include <cstddef>  // for offsetof
-#include <thread>   // for std::this_thread::sleep_for
 
 #include "child_process.h"
-#include "counter_state.h"
+#include "counter_object.h"
 #include "xtest_input.h"
 #include "xvfb_fixture.h"
-
-using Clock = std::chrono::steady_clock;
 
 constexpr Millis kReadyTimeout{15'000};
 // Generous: a flood of input may take the hook process a while under a sanitizer.
@@ -63,41 +56,18 @@ protected:
 
     // The shared count, read from the counter object of the test's display.
     bool ReadCount(uint32_t* count) {
-        const std::string path = runtimeDir + "/busyhook-" + server.name.substr(1);
-        const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) return false;
-        const bool read = pread(fd, count, sizeof *count, offsetof(CounterState, eventCount)) ==
-                          static_cast<ssize_t>(sizeof *count);
-        close(fd);
-        return read;
+        CounterView view;
+        if (!ReadCounterObject(CounterPath(), &view)) return false;
+        *count = view.eventCount;
+        return true;
     }
 
-    // Reads the count until it is at least `minimum` and has stayed the same for kSteadyFor,
-    // or has stayed below it for kGiveUpAfter; the last count read. Fails the test if the count
-    // still moves at the deadline.
     uint32_t WaitForSteadyCount(uint32_t minimum) {
-        Clock::time_point deadline = Clock::now() + kCountTimeout;
-        uint32_t last = 0;
-        bool haveLast = false;
-        Clock::time_point since = Clock::now();
-        while (Clock::now() < deadline) {
-            uint32_t count = 0;
-            if (!ReadCount(&count)) {
-                ADD_FAILURE() << "the counter cannot be read";
-                return last;
-            }
-            if (!haveLast || count != last) since = Clock::now();
-            last = count;
-            haveLast = true;
-            Clock::duration steady = Clock::now() - since;
-            if ((count >= minimum && steady >= kSteadyFor) || steady >= kGiveUpAfter) {
-                return count;
-            }
-            std::this_thread::sleep_for(kCountPollInterval);
-        }
-        ADD_FAILURE() << "the count did not settle; last " << last;
-        return last;
+        return ::WaitForSteadyCount(CounterPath(), minimum,
+                                    {kSteadyFor, kGiveUpAfter, kCountTimeout, kCountPollInterval});
     }
+
+    std::string CounterPath() const { return runtimeDir + "/busyhook-" + server.name.substr(1); }
 };
 
 struct Typing {

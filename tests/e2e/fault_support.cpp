@@ -66,25 +66,8 @@ void FaultTest::TypePairs(long pairs) {
 }
 
 uint32_t FaultTest::WaitForSteadyCount(uint32_t minimum) {
-    uint32_t last = 0;
-    bool haveLast = false;
-    Clock::time_point since = Clock::now();
-    const Clock::time_point deadline = since + kCountTimeout;
-    while (Clock::now() < deadline) {
-        CounterView counter;
-        if (!ReadCounter(&counter)) {
-            ADD_FAILURE() << "the counter cannot be read";
-            return last;
-        }
-        if (!haveLast || counter.eventCount != last) since = Clock::now();
-        last = counter.eventCount;
-        haveLast = true;
-        const Clock::duration steady = Clock::now() - since;
-        if ((last >= minimum && steady >= kSteadyFor) || steady >= kGiveUpAfter) return last;
-        std::this_thread::sleep_for(kPollInterval);
-    }
-    ADD_FAILURE() << "the count did not settle; last " << last;
-    return last;
+    return ::WaitForSteadyCount(CounterObjectPath(), minimum,
+                                {kSteadyFor, kGiveUpAfter, kCountTimeout, kPollInterval});
 }
 
 bool FaultTest::WaitForBusyPeriodEnd() {

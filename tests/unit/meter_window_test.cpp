@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "anchor.h"
 #include "busyhook.h"
 #include "fake_pm.h"
 #include "meter.h"
 #include "placement.h"
 #include "settings.h"
-#include "startup.h"
 
 namespace {
 
