@@ -14,6 +14,7 @@
 
 #include "desktop_session.h"
 #include "desktop_state.h"
+#include "wait_until.h"
 #include "xtest_input.h"
 
 // A period far longer than any test: only the keys move the meter.

@@ -9,10 +9,10 @@
 #include <algorithm>  // for std::find
 #include <chrono>
 #include <cstdio>  // for snprintf
-#include <thread>  // for std::this_thread::sleep_for
 
 #include "desktop_state.h"
 #include "text_file.h"
+#include "wait_until.h"
 #include "x_server.h"
 
 using Clock = std::chrono::steady_clock;
@@ -20,7 +20,6 @@ using Clock = std::chrono::steady_clock;
 // Long enough for kwin or mutter to start with software rendering on a busy machine.
 constexpr Millis kDesktopTimeout{30'000};
 constexpr Millis kToolTimeout{10'000};
-constexpr Millis kPollInterval{20};
 
 // A panel at the bottom, 30 pixels high, the whole width, with a task list.
 constexpr char kXfcePanelConfig[] = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -62,15 +61,6 @@ static bool ReadLineFrom(int fd, std::string* line, Millis timeout) {
         line->append(buffer, static_cast<size_t>(n));
     }
     line->resize(line->find('\n'));
-    return true;
-}
-
-bool WaitUntil(const std::function<bool()>& done, Millis timeout) {
-    const Clock::time_point deadline = Clock::now() + timeout;
-    while (!done()) {
-        if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(kPollInterval);
-    }
     return true;
 }
 

@@ -58,6 +58,3 @@ private:
     bool StartSessionBus();
     bool WaitForPanel(Child* wm);
 };
-
-// Polls `done` every few milliseconds until it holds or the time is up.
-bool WaitUntil(const std::function<bool()>& done, Millis timeout);

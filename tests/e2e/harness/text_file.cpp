@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>  // for mkdir
 
+#include <algorithm>  // for std::min
 #include <cerrno>
 #include <fstream>
 #include <sstream>
@@ -29,4 +30,14 @@ bool WriteFile(const std::string& path, const std::string& text) {
     file << text;
     file.close();
     return !file.fail();
+}
+
+int CountLinesStartingWith(const std::string& text, std::string_view start) {
+    int count = 0;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        if (std::string_view(text).substr(at, end - at).starts_with(start)) ++count;
+        at = end + 1;
+    }
+    return count;
 }

@@ -131,17 +131,6 @@ private:
     std::deque<Child> secondClients_;
 };
 
-// How many lines of the text begin with `start`.
-static int CountLines(const std::string& text, std::string_view start) {
-    int count = 0;
-    for (size_t at = 0; at < text.size();) {
-        const size_t end = std::min(text.find('\n', at), text.size());
-        if (std::string_view(text).substr(at, end - at).starts_with(start)) ++count;
-        at = end + 1;
-    }
-    return count;
-}
-
 TEST_F(BusybarSessionsTest, EachSessionCountsOnlyItsOwnInput) {
     StartSecondSway();
     std::string notice;
@@ -177,6 +166,6 @@ TEST_F(BusybarSessionsTest, EveryCopySaysOnceWhichSourceCounts) {
     std::string line;
     while (ReadLine(copy, Stream::kErr, &line, Millis(200))) {
     }
-    EXPECT_EQ(CountLines(LinesSoFar(*copy, Stream::kErr), "busyhook: "), 1)
+    EXPECT_EQ(CountLinesStartingWith(LinesSoFar(*copy, Stream::kErr), "busyhook: "), 1)
         << LinesSoFar(*copy, Stream::kErr);
 }

@@ -84,17 +84,6 @@ static std::string ErrorOutput(Child* child) {
     return LinesSoFar(*child, Stream::kErr);
 }
 
-// How many lines of the text begin with `start`.
-static int CountLines(const std::string& text, std::string_view start) {
-    int count = 0;
-    for (size_t at = 0; at < text.size();) {
-        const size_t end = std::min(text.find('\n', at), text.size());
-        if (std::string_view(text).substr(at, end - at).starts_with(start)) ++count;
-        at = end + 1;
-    }
-    return count;
-}
-
 static bool EmptyFrame(const Image& image, int scale) {
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
@@ -199,7 +188,7 @@ TEST_P(BusybarSwayStepTest, ArrowKeysStepTheBarAfterAClick) {
     EXPECT_TRUE(WaitForImage(frame, stepped, &image))
         << "shows " << ShownValue(Client(image, 1), shape) << ", not " << c.value;
     // sway configures the surface several times at the same size: one erase, one whole frame.
-    EXPECT_EQ(CountLines(ErrorOutput(busybar), "Asked for background to be erased"), 1);
+    EXPECT_EQ(CountLinesStartingWith(ErrorOutput(busybar), "Asked for background to be erased"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>  // for mkdir
 
-#include <chrono>
 #include <deque>
 #include <string>
 #include <thread>  // for std::this_thread::sleep_for
@@ -18,12 +17,11 @@
 #include "desktop_state.h"  // for ActiveWindow
 #include "screen_image.h"
 #include "text_file.h"
+#include "wait_until.h"
 #include "wayland_fixture.h"
 #include "x_display.h"
 #include "x_server.h"
 #include "xtest_input.h"
-
-using Clock = std::chrono::steady_clock;
 
 constexpr Millis kStartTimeout{30'000};
 constexpr Millis kShortWait{5'000};
@@ -44,15 +42,6 @@ struct WestonCase {
 };
 
 static void PrintTo(const WestonCase& c, std::ostream* os) { *os << c.name; }
-
-static bool WaitFor(const std::function<bool()>& done, Millis timeout) {
-    const Clock::time_point deadline = Clock::now() + timeout;
-    while (!done()) {
-        if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(kPollInterval);
-    }
-    return true;
-}
 
 // The display weston's Xwayland listens on, from the line weston logs as it sets it up.
 static bool XwaylandDisplayFromLog(const std::string& log, std::string* name) {
@@ -94,12 +83,13 @@ protected:
         weston.captureOutput = false;
         weston.outputFile = session.logPath;
         ASSERT_TRUE(SpawnChild(&session.process, weston));
-        ASSERT_TRUE(WaitFor([&] { return XwaylandDisplayFromLog(CompositorLog(), &xwaylandName); },
-                            kStartTimeout))
+        ASSERT_TRUE(WaitUntil(
+            [&] { return XwaylandDisplayFromLog(CompositorLog(), &xwaylandName); }, kStartTimeout))
             << "weston set up no Xwayland; its messages:\n"
             << CompositorLog();
         // weston starts Xwayland when the first client connects.
-        ASSERT_TRUE(WaitFor([&] { return ConnectDisplay(&xwayland, xwaylandName); }, kStartTimeout))
+        ASSERT_TRUE(
+            WaitUntil([&] { return ConnectDisplay(&xwayland, xwaylandName); }, kStartTimeout))
             << "cannot connect to weston's Xwayland on " << xwaylandName << "; weston's messages:\n"
             << CompositorLog();
         ASSERT_TRUE(WaitUntilManaging(&xwayland, &session.process, kStartTimeout))
@@ -172,14 +162,14 @@ TEST_P(BusybarWestonTest, TakesNoFocusAtStartAndIsShownWhereAsked) {
     const uint32_t targetWindow =
         WaitForMappedWindow(&xwayland, "e2e_target", "E2eTarget", kStartTimeout);
     ASSERT_NE(targetWindow, 0u);
-    ASSERT_TRUE(WaitFor([&] { return ActiveWindow(&xwayland) == targetWindow; }, kShortWait))
+    ASSERT_TRUE(WaitUntil([&] { return ActiveWindow(&xwayland) == targetWindow; }, kShortWait))
         << "weston did not activate the target client";
 
     std::vector<std::string> argv = {BusybarPath(), "-c", "600"};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     Child* busybar = SpawnXClient(argv);
     ASSERT_NE(busybar, nullptr);
-    EXPECT_TRUE(WaitFor([&] { return FrameShown(c.frame); }, kStartTimeout))
+    EXPECT_TRUE(WaitUntil([&] { return FrameShown(c.frame); }, kStartTimeout))
         << "weston does not show the meter at " << c.frame.x << "," << c.frame.y << " "
         << c.frame.width << "x" << c.frame.height << "; busybar "
         << DescribeEnd(WaitChild(busybar, Millis(0))) << ", stderr:\n"
@@ -189,8 +179,8 @@ TEST_P(BusybarWestonTest, TakesNoFocusAtStartAndIsShownWhereAsked) {
 
     const std::vector<std::string> keys = {"a", "b", "c", "space", "q", "space", "x", "y", "z"};
     for (const std::string& key : keys) ASSERT_TRUE(TapKeyNamed(&outerDisplay, key)) << key;
-    EXPECT_TRUE(
-        WaitFor([&] { return KeyPressesOf(target) == static_cast<int>(keys.size()); }, kShortWait))
+    EXPECT_TRUE(WaitUntil([&] { return KeyPressesOf(target) == static_cast<int>(keys.size()); },
+                          kShortWait))
         << "the target client got " << KeyPressesOf(target) << " of " << keys.size()
         << " keys: " << LinesSoFar(*target, Stream::kOut) << "; weston's messages:\n"
         << CompositorLog();

@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>  // for setenv
 
-#include <chrono>
 #include <cstdio>  // for std::snprintf
-#include <functional>
 #include <string>
 #include <thread>  // for std::this_thread::sleep_for
 #include <vector>
@@ -16,16 +14,14 @@
 #include "busybar_session.h"
 #include "screen_image.h"
 #include "text_file.h"
+#include "wait_until.h"
 #include "wayland_fixture.h"
 #include "x_display.h"
-
-using Clock = std::chrono::steady_clock;
 
 constexpr Millis kReadyTimeout{20'000};
 constexpr Millis kShortWait{5'000};
 // How long busybar gets to act on keys before the test looks at whether it still runs.
 constexpr Millis kSettle{400};
-constexpr Millis kPollInterval{25};
 
 // The left button, as evdev numbers it.
 constexpr int kLeftButton = 272;
@@ -34,15 +30,6 @@ constexpr int kLeftButton = 272;
 // centres.
 constexpr int kMeterX = 1019, kMeterY = 651;
 constexpr int kTerminalX = 512, kTerminalY = 384;
-
-static bool WaitFor(const std::function<bool()>& done, Millis timeout) {
-    const Clock::time_point deadline = Clock::now() + timeout;
-    while (!done()) {
-        if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(kPollInterval);
-    }
-    return true;
-}
 
 // A key tap for each character; printable ASCII characters are their own keysyms.
 static std::vector<std::string> KeySteps(const std::string& text) {
@@ -101,7 +88,7 @@ protected:
             return false;
         }
         if (window != 0) {
-            EXPECT_TRUE(WaitFor([&] { return PointerWindow(&xwayland) == window; }, kShortWait))
+            EXPECT_TRUE(WaitUntil([&] { return PointerWindow(&xwayland) == window; }, kShortWait))
                 << "the pointer did not reach the window";
             std::this_thread::sleep_for(Millis(restMs));
         }
@@ -133,7 +120,7 @@ protected:
     }
 
     void ExpectTyped(const std::string& text) {
-        EXPECT_TRUE(WaitFor([&] { return ReadText(typedPath) == text; }, kShortWait))
+        EXPECT_TRUE(WaitUntil([&] { return ReadText(typedPath) == text; }, kShortWait))
             << "the terminal got \"" << ReadText(typedPath) << "\", not \"" << text << "\"";
     }
 
@@ -149,7 +136,7 @@ TEST_P(BusybarXwaylandTest, TakesTheKeysOnlyWhenClickedAndGivesThemBack) {
     // The terminal keeps what it is given, character by character.
     ASSERT_NE(SpawnClient({"foot", "sh", "-c", "stty -icanon -echo; exec cat > typed"}), nullptr);
     // Ready once dots typed into it arrive; the input API loses a new session's first keys.
-    ASSERT_TRUE(WaitFor([&] { return Type(".") && !ReadText(typedPath).empty(); }, kReadyTimeout))
+    ASSERT_TRUE(WaitUntil([&] { return Type(".") && !ReadText(typedPath).empty(); }, kReadyTimeout))
         << "foot got no keys; mutter's messages:\n"
         << CompositorLog();
     std::this_thread::sleep_for(kSettle);
@@ -173,17 +160,17 @@ TEST_P(BusybarXwaylandTest, TakesTheKeysOnlyWhenClickedAndGivesThemBack) {
     {
         SCOPED_TRACE("a click on the meter gives it the keys: Up raises the bar");
         ASSERT_TRUE(ClickAt(kMeterX, kMeterY, meter, c.restMs));
-        EXPECT_TRUE(WaitFor([&] { return MeterFocused(meter); }, kShortWait))
+        EXPECT_TRUE(WaitUntil([&] { return MeterFocused(meter); }, kShortWait))
             << "busybar did not take the focus; it is on " << QueryInputFocus(&xwayland);
         ASSERT_TRUE(RemoteDesktopStep(&remote, "key=ff52"));
-        EXPECT_TRUE(WaitFor([&] { return ShownMeterValue(meter) == 2; }, kShortWait))
+        EXPECT_TRUE(WaitUntil([&] { return ShownMeterValue(meter) == 2; }, kShortWait))
             << "the meter shows " << ShownMeterValue(meter) << ", not 2";
         ExpectTyped(ready + " hello q world");
     }
     {
         SCOPED_TRACE("one click on the terminal gives it the keys back: a q leaves busybar");
         ASSERT_TRUE(ClickAt(kTerminalX, kTerminalY, 0, 0));
-        EXPECT_TRUE(WaitFor([&] { return !MeterFocused(meter); }, kShortWait))
+        EXPECT_TRUE(WaitUntil([&] { return !MeterFocused(meter); }, kShortWait))
             << "busybar kept the focus";
         ASSERT_TRUE(Type("xq"));
         ExpectTyped(ready + " hello q worldxq");
@@ -192,7 +179,7 @@ TEST_P(BusybarXwaylandTest, TakesTheKeysOnlyWhenClickedAndGivesThemBack) {
     {
         SCOPED_TRACE("clicked again, q ends busybar with 90");
         ASSERT_TRUE(ClickAt(kMeterX, kMeterY, meter, c.restMs));
-        EXPECT_TRUE(WaitFor([&] { return MeterFocused(meter); }, kShortWait));
+        EXPECT_TRUE(WaitUntil([&] { return MeterFocused(meter); }, kShortWait));
         ASSERT_TRUE(Type("q"));
         const ChildEnd end = WaitChild(busybar, kShortWait);
         EXPECT_EQ(end.kind, ChildEnd::kExited) << DescribeEnd(end);
