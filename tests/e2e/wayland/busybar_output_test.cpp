@@ -45,6 +45,27 @@ protected:
             << ", its lines:\n"
             << LinesSoFar(*busybar, Stream::kErr);
     }
+
+    // Reads busybar's standard error until the meter has been painted anew and its latest
+    // placement is `placement`. The compositor may tell of the lost output and of the other
+    // output's new size in either order, so the lines between may differ from run to run.
+    void ExpectShownAnewAt(Child* busybar, const std::string& placement) {
+        bool erased = false;
+        std::string lastPlacement;
+        const auto deadline = std::chrono::steady_clock::now() + kLineTimeout;
+        std::string line;
+        while (!(erased && lastPlacement == placement) &&
+               ReadLine(busybar, Stream::kErr, &line,
+                        std::chrono::duration_cast<Millis>(deadline -
+                                                           std::chrono::steady_clock::now()))) {
+            if (line.find(kErased) != std::string::npos) erased = true;
+            if (line.starts_with("Window to be created at: ")) lastPlacement = line;
+        }
+        EXPECT_TRUE(erased && lastPlacement == placement)
+            << "not shown anew at \"" << placement << "\"; busybar "
+            << DescribeEnd(WaitChild(busybar, Millis(0))) << ", its lines:\n"
+            << LinesSoFar(*busybar, Stream::kErr);
+    }
 };
 
 TEST_F(BusybarOutputTest, FollowsItsOutputsAndEndsOnlyWhenAsked) {
@@ -61,9 +82,7 @@ TEST_F(BusybarOutputTest, FollowsItsOutputsAndEndsOnlyWhenAsked) {
 
     // Its output goes: the meter is shown anew on the other one, which now fills the outer.
     ASSERT_TRUE(CloseOutput("WL-1"));
-    ExpectLine(busybar, kErased);
-    ExpectLine(busybar, "Window size is 1024 x 768");
-    ExpectLine(busybar, "Window to be created at: 1014, 0, of size 10 x 234");
+    ExpectShownAnewAt(busybar, "Window to be created at: 1014, 0, of size 10 x 234");
 
     // No output is left: busybar waits, and shows the meter on the next one that comes.
     ASSERT_TRUE(CloseOutput("WL-2"));
