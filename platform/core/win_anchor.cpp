@@ -4,6 +4,7 @@
 
 #include "core/hook_service.h"
 #include "core/message_queue.h"
+#include "core/std_window.h"
 #include "core/timers.h"
 #include "core/window_system.h"
 #include "core/window_system_choice.h"
@@ -56,6 +57,7 @@ BOOL WinTerminate(HAB hab) {
     ReleaseAllHooks();
     StopAllTimers();
     DropQueue();
+    DestroyAllWindows();
     anchor.system->terminate();
     anchor = Anchor{};
     return TRUE;
@@ -66,9 +68,6 @@ LONG WinQuerySysValue(HWND desktop, LONG index) {
     return Choose(true) ? anchor.system->screenValue(index) : 0;
 }
 
-HAB WinQueryAnchorBlock(HWND hwnd) {
-    const WindowSystem* system = ActiveWindowSystem();
-    return system != nullptr && system->windowExists(hwnd) ? anchor.hab : NULLHANDLE;
-}
+HAB WinQueryAnchorBlock(HWND hwnd) { return FindWindow(hwnd) != nullptr ? anchor.hab : NULLHANDLE; }
 
 }  // extern "C"

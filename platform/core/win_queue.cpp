@@ -11,7 +11,9 @@
 #include "core/exit_signal.h"
 #include "core/hook_service.h"
 #include "core/message_queue.h"
+#include "core/std_window.h"
 #include "core/timers.h"
+#include "core/window_paint.h"
 #include "core/window_system.h"
 #include "pm.h"
 
@@ -76,14 +78,13 @@ static void Sleep(const WindowSystem& system) {
     ppoll(fds, count, timed ? &timeout : nullptr, nullptr);
 }
 
-static bool WindowExists(HWND hwnd) {
-    const WindowSystem* system = ActiveWindowSystem();
-    return system != nullptr && hwnd != NULLHANDLE && system->windowExists(hwnd);
-}
-
+// A client goes to its window procedure, a frame to the default one.
 static MRESULT CallWindow(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (!WindowExists(hwnd)) return 0;
-    if (const PFNWP proc = ActiveWindowSystem()->clientProc(hwnd)) return proc(hwnd, msg, mp1, mp2);
+    const StdWindow* window = FindWindow(hwnd);
+    if (window == nullptr) return 0;
+    if (hwnd == window->client && window->proc != nullptr) {
+        return window->proc(hwnd, msg, mp1, mp2);
+    }
     return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
@@ -148,7 +149,7 @@ BOOL WinGetMsg(HAB hab, QMSG* qmsg, HWND filter, ULONG first, ULONG last) {
         }
         const bool paintWanted =
             (first == 0 && last == 0) || (first <= WM_PAINT && WM_PAINT <= last);
-        if (paintWanted && system.takePaint(filter, qmsg)) {
+        if (paintWanted && TakePaint(filter, qmsg)) {
             qmsg->time = MessageTime();
             return TRUE;
         }
@@ -162,7 +163,7 @@ MRESULT WinDispatchMsg(HAB, const QMSG* qmsg) {
 }
 
 BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (hwnd != NULLHANDLE && !WindowExists(hwnd)) return FALSE;
+    if (hwnd != NULLHANDLE && FindWindow(hwnd) == nullptr) return FALSE;
     return PostToQueue(hwnd, msg, mp1, mp2);
 }
 
@@ -176,7 +177,7 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM, MPARAM) {
             WinPostMsg(hwnd, WM_QUIT, 0, 0);
             return 0;
         case WM_PAINT:
-            if (WindowExists(hwnd)) ActiveWindowSystem()->validate(hwnd);
+            ValidateClient(hwnd);
             return 0;
         default:
             // WM_ERASEBACKGROUND included: FALSE, the frame does not erase.

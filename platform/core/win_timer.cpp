@@ -5,6 +5,7 @@
 
 #include "core/clock.h"
 #include "core/message_queue.h"
+#include "core/std_window.h"
 #include "core/timers.h"
 #include "core/window_system.h"
 #include "pm.h"
@@ -61,7 +62,7 @@ extern "C" {
 
 ULONG WinStartTimer(HAB hab, HWND hwnd, ULONG id, ULONG milliseconds) {
     if (!IsAnchorBlock(hab) || id == 0) return 0;
-    if (hwnd != NULLHANDLE && !ActiveWindowSystem()->windowExists(hwnd)) return 0;
+    if (hwnd != NULLHANDLE && FindWindow(hwnd) == nullptr) return 0;
     const ULONG ms = milliseconds < kShortestTimerMs ? kShortestTimerMs : milliseconds;
     const int64_t period = static_cast<int64_t>(ms) * kNsPerMs;
     const int64_t deadline = MonotonicNs() + period;

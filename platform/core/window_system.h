@@ -1,8 +1,11 @@
-// The window system behind the Win... calls (X11 or Wayland): what the
-// backend-neutral core (anchor block, message loop, timers, hook) asks of it.
+// A window system behind the Win... calls (X11, Wayland): its connection and
+// loop, and the few operations on what shows a standard window. The core keeps
+// the windows, their handles and their paint protocol, and calls these.
 // One is chosen at the first screen-size query or at WinInitialize and stays.
 #pragma once
 
+#include "core/region.h"
+#include "core/std_window.h"
 #include "pm.h"
 
 // The handle of the process's one anchor block.
@@ -14,7 +17,7 @@ struct WindowSystem {
     bool (*connect)(const char** why);
     // Readies the open connection for windows; false on failure.
     bool (*initialize)();
-    // Destroys every window and closes the connection.
+    // Closes the connection; the core has destroyed every window before.
     void (*terminate)();
     // SV_CXSCREEN or SV_CYSCREEN of the open connection's screen; 0 for others.
     LONG (*screenValue)(LONG index);
@@ -27,26 +30,23 @@ struct WindowSystem {
     void (*flush)();
     void (*readEvents)();
 
-    // True when hwnd is a frame or a client.
-    bool (*windowExists)(HWND hwnd);
-    // The procedure of a client; nullptr for a frame or an unknown window.
-    PFNWP (*clientProc)(HWND hwnd);
-    // The frame of a client; NULLHANDLE for a frame or an unknown window.
-    HWND (*frameOf)(HWND hwnd);
-    // The next window waiting for WM_PAINT, as a message for it; false when none.
-    bool (*takePaint)(HWND filter, QMSG* qmsg);
-    // Forgets the client's update region (WM_PAINT's default).
-    void (*validate)(HWND client);
+    // What shows a window. createSurface makes it for a new window (its
+    // handles, class style and border set, not yet in AllWindows) and sets
+    // window->surface; false when it cannot. placeSurface does what
+    // WinSetWindowPos asks of a frame; destroySurface frees it.
+    bool (*createSurface)(StdWindow* window, ULONG flags, const char* className, const char* title);
+    bool (*placeSurface)(StdWindow* window, HWND behind, LONG x, LONG y, LONG cx, LONG cy,
+                         ULONG flags);
+    void (*destroySurface)(StdWindow* window);
 
-    // The Win... calls of the same names, after the anchor block is checked.
-    HWND (*createStdWindow)(ULONG flags, const char* className, const char* title, HWND* client);
-    BOOL (*setWindowPos)(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, ULONG flags);
-    BOOL (*destroyWindow)(HWND hwnd);
-    BOOL (*queryWindowRect)(HWND hwnd, RECTL* rect);
-    HPS (*beginPaint)(HWND hwnd, RECTL* update);
-    BOOL (*endPaint)(HPS hps);
-    BOOL (*fillRect)(HPS hps, const RECTL* rect, LONG colour);
-    BOOL (*invalidateRect)(HWND hwnd, const RECTL* rect);
+    // Drawing: whether the window can be drawn on now; solid boxes of client
+    // coordinates in a platform colour (false for an unknown colour or when
+    // nothing can be drawn); the frame's border; and showing what was drawn
+    // (nullptr where drawing shows at once).
+    bool (*drawable)(const StdWindow& window);
+    bool (*fillBoxes)(StdWindow* window, const Box* boxes, int count, LONG colour);
+    void (*paintBorder)(StdWindow* window);
+    void (*present)(StdWindow* window);
 };
 
 // True when hab is the live anchor block.

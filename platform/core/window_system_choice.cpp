@@ -1,17 +1,20 @@
 #include "core/window_system_choice.h"
 
 #include <cstdio>
+#include <string>
 
-#include "wayland/wayland_window_system.h"
-#include "x11/x11_window_system.h"
+#include "core/backends.h"
 
-// A Wayland session whose compositor offers the layer shell gets a native
-// window; any other goes through X11 (on Wayland, through Xwayland).
+// The first window system that connects serves the session; when none does,
+// the line says what each one missed.
 const WindowSystem* ChooseWindowSystem(char* why, size_t size) {
-    const char* waylandMissing = "";
-    if (kWaylandWindowSystem.connect(&waylandMissing)) return &kWaylandWindowSystem;
-    const char* x11Missing = "";
-    if (kX11WindowSystem.connect(&x11Missing)) return &kX11WindowSystem;
-    std::snprintf(why, size, "No window system: %s, and %s", waylandMissing, x11Missing);
+    std::string missing;
+    for (const WindowSystem* system : WindowSystems()) {
+        const char* what = "";
+        if (system->connect(&what)) return system;
+        missing += missing.empty() ? "No window system: " : ", and ";
+        missing += what;
+    }
+    std::snprintf(why, size, "%s", missing.c_str());
     return nullptr;
 }

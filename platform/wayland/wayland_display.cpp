@@ -9,6 +9,7 @@
 #include <cstdlib>  // for getenv
 #include <cstring>
 
+#include "core/std_window.h"
 #include "pm.h"
 #include "wayland/wayland_outputs.h"
 #include "wayland/wayland_seat.h"
@@ -140,10 +141,7 @@ bool WaylandInitialize() {
     return true;
 }
 
-void WaylandTerminate() {
-    DestroyAllLayerWindows();
-    Disconnect();
-}
+void WaylandTerminate() { Disconnect(); }
 
 LONG WaylandScreenValue(LONG index) {
     if (wayland.display == nullptr) return 0;
@@ -157,7 +155,7 @@ static void FollowScreen() {
     const ReportedScreen now = ScreenNow();
     if (now.output == 0 || now == reported) return;
     reported = now;
-    PostToLayerClients(WM_SYSVALUECHANGED, MPFROMLONG(now.width), MPFROMLONG(now.height));
+    PostToEveryClient(WM_SYSVALUECHANGED, MPFROMLONG(now.width), MPFROMLONG(now.height));
 }
 
 int WaylandPollFd() { return wl_display_get_fd(wayland.display); }

@@ -1,4 +1,4 @@
-// Standard windows on Wayland: a frame and its client on one layer surface.
+// Standard windows on Wayland, as the seat and the loop see them.
 #pragma once
 
 #include <wayland-client.h>  // for wl_surface
@@ -20,7 +20,3 @@ void FollowOutputs();
 // it, or the keyboard going elsewhere, gives the keyboard back.
 void AskForKeys(HWND client);
 void GiveKeysBack(HWND client);
-
-void PostToLayerClients(ULONG msg, MPARAM mp1, MPARAM mp2);
-
-void DestroyAllLayerWindows();

@@ -1,6 +1,8 @@
 // The Wayland window system: its entry in the core's table, and the calls behind it.
 #pragma once
 
+#include "core/region.h"
+#include "core/std_window.h"
 #include "core/window_system.h"
 #include "pm.h"
 
@@ -16,16 +18,13 @@ void WaylandFlush();
 void WaylandReadEvents();
 
 // wayland_window.cpp
-bool WaylandWindowExists(HWND hwnd);
-PFNWP WaylandClientProc(HWND hwnd);
-HWND WaylandFrameOf(HWND hwnd);
-bool WaylandTakePaint(HWND filter, QMSG* qmsg);
-void WaylandValidate(HWND client);
-HWND WaylandCreateStdWindow(ULONG flags, const char* className, const char* title, HWND* client);
-BOOL WaylandSetWindowPos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, ULONG flags);
-BOOL WaylandDestroyWindow(HWND hwnd);
-BOOL WaylandQueryWindowRect(HWND hwnd, RECTL* rect);
-HPS WaylandBeginPaint(HWND hwnd, RECTL* update);
-BOOL WaylandEndPaint(HPS hps);
-BOOL WaylandFillRect(HPS hps, const RECTL* rect, LONG colour);
-BOOL WaylandInvalidateRect(HWND hwnd, const RECTL* rect);
+bool CreateLayerSurface(StdWindow* window, ULONG flags, const char* className, const char* title);
+bool PlaceLayerSurface(StdWindow* window, HWND behind, LONG x, LONG y, LONG cx, LONG cy,
+                       ULONG flags);
+void DestroyLayerSurface(StdWindow* window);
+
+// wayland_canvas.cpp
+bool LayerDrawable(const StdWindow& window);
+bool FillLayerBoxes(StdWindow* window, const Box* boxes, int count, LONG colour);
+void PaintLayerBorder(StdWindow* window);
+void PresentLayer(StdWindow* window);

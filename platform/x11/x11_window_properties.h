@@ -4,7 +4,7 @@
 
 #include <xcb/xcb.h>  // for xcb_window_t
 
-#include "x11/x11_window.h"
+#include <cstdint>
 
 // True when the window manager is weston's. It activates every window it manages as the window
 // maps, whatever its WM_HINTS say, puts back any focus a client sets itself, and places windows
@@ -20,5 +20,5 @@ void SetWindowProperties(xcb_window_t xid, const char* className, const char* ti
 // a meter that starts with the desktop has nothing to ask the user.
 void WithdrawAttention(xcb_window_t xid);
 
-// The window's place and its fixed size.
-void SetSizeHints(const StdWindow& window);
+// The window's place (its outer top-left corner in root coordinates) and its fixed size.
+void SetSizeHints(xcb_window_t xid, int32_t left, int32_t top, int32_t width, int32_t height);

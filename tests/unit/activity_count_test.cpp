@@ -1,6 +1,6 @@
 // How the compositor's "active again" and "idle" notifications and the period ends become a
 // count: each period with input must read non-zero, each period without input zero.
-#include "core/activity_count.h"
+#include "input/activity_count.h"
 
 #include <gtest/gtest.h>
 

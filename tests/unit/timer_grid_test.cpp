@@ -1,15 +1,15 @@
 // Window timers' deadlines, expired at chosen moments instead of waited for: a late expiry
 // keeps the later deadlines on the grid of the first one, and periods that passed meanwhile
-// are skipped. win_timer.cpp is linked on its own, with the anchor block and the message queue
-// it posts to stood in for below.
+// are skipped. win_timer.cpp is linked on its own, with the anchor block, the windows and the
+// message queue it posts to stood in for below.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
 #include "core/message_queue.h"
+#include "core/std_window.h"
 #include "core/timers.h"
-#include "core/window_system.h"
 #include "pm.h"
 
 namespace {
@@ -30,8 +30,8 @@ std::vector<Posted> queue;
 
 bool IsAnchorBlock(HAB hab) { return hab == kAnchor; }
 
-// Only timers of no window are started here, and those never ask the window system.
-const WindowSystem* ActiveWindowSystem() { return nullptr; }
+// Only timers of no window are started here, and those never look a window up.
+StdWindow* FindWindow(HWND) { return nullptr; }
 
 BOOL PostToQueue(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM) {
     queue.push_back({hwnd, msg, mp1});

@@ -7,8 +7,8 @@
 #include <string>
 #include <type_traits>  // for std::is_same_v
 
-#include "core/systemd_library.h"
 #include "input/evdev/session_decision.h"
+#include "input/systemd_library.h"
 
 static_assert(
     std::is_same_v<decltype(LoginCalls::pidGetSession), decltype(&sd_pid_get_session)> &&

@@ -4,9 +4,9 @@
 
 #include <systemd/sd-bus.h>  // for the sd_bus_* types and signatures
 
-#include "core/activity_count.h"
 #include "core/clock.h"
-#include "core/systemd_library.h"
+#include "input/activity_count.h"
+#include "input/systemd_library.h"
 
 static constexpr const char* kService = "org.gnome.Mutter.IdleMonitor";
 static constexpr const char* kPath = "/org/gnome/Mutter/IdleMonitor/Core";

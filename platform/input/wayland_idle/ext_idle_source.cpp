@@ -1,7 +1,7 @@
 #include "input/wayland_idle/ext_idle_source.h"
 
-#include "core/activity_count.h"  // for kIdleTimeoutMs, kCompositorActivityNotice
 #include "ext-idle-notify-v1-client-protocol.h"
+#include "input/activity_count.h"  // for kIdleTimeoutMs, kCompositorActivityNotice
 #include "input/wayland_idle/idle_connection.h"
 
 struct ExtIdle {

@@ -5,9 +5,9 @@
 #include <cstdarg>  // for va_list
 #include <cstring>  // for strcmp
 
-#include "core/activity_count.h"
 #include "core/clock.h"
 #include "core/hook_source.h"  // for DeliverHookMessage
+#include "input/activity_count.h"
 
 struct IdleConnection {
     wl_display* display = nullptr;

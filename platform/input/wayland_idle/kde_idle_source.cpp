@@ -1,6 +1,6 @@
 #include "input/wayland_idle/kde_idle_source.h"
 
-#include "core/activity_count.h"  // for kIdleTimeoutMs, kCompositorActivityNotice
+#include "input/activity_count.h"  // for kIdleTimeoutMs, kCompositorActivityNotice
 #include "input/wayland_idle/idle_connection.h"
 #include "kde-idle-client-protocol.h"
 

@@ -3,23 +3,18 @@
 // counter of its own, which only its own input raises, read from the shared objects as the
 // counter tests do. And every copy in a session says at start which source counts, once,
 // also when another copy holds the hook and when it later takes the hook over.
-#include <fcntl.h>  // for open
 #include <gtest/gtest.h>
 #include <signal.h>    // for SIGKILL
 #include <sys/stat.h>  // for mkdir
-#include <unistd.h>    // for pread, close, getuid
 
-#include <algorithm>  // for std::min
 #include <chrono>
-#include <cstddef>  // for offsetof
 #include <deque>
 #include <string>
 #include <string_view>
-#include <thread>  // for std::this_thread::sleep_for
 #include <vector>
 
 #include "busybar_session.h"  // for BusybarPath, QuickMeter
-#include "counter_state.h"
+#include "counter_object.h"
 #include "segment_name.h"
 #include "text_file.h"
 #include "wayland_fixture.h"
@@ -92,28 +87,17 @@ protected:
     }
 
     static bool ReadCount(const CompositorSession& where, uint32_t* count) {
-        const int fd = open(CounterPath(where).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) return false;
-        const bool read = pread(fd, count, sizeof *count, offsetof(CounterState, eventCount)) ==
-                          static_cast<ssize_t>(sizeof *count);
-        close(fd);
-        return read;
+        CounterView view;
+        if (!ReadCounterObject(CounterPath(where), &view)) return false;
+        *count = view.eventCount;
+        return true;
     }
 
     // The session's count once it has stayed the same for kSteadyFor; fails the test when it
     // cannot be read.
     uint32_t SteadyCount(const CompositorSession& where) {
-        uint32_t last = 0;
-        EXPECT_TRUE(ReadCount(where, &last)) << "no counter at " << CounterPath(where);
-        Clock::time_point since = Clock::now();
-        while (Clock::now() - since < kSteadyFor) {
-            std::this_thread::sleep_for(kPollInterval);
-            uint32_t count = 0;
-            if (!ReadCount(where, &count)) return last;
-            if (count != last) since = Clock::now();
-            last = count;
-        }
-        return last;
+        return WaitForSteadyCount(CounterPath(where), 0,
+                                  {kSteadyFor, kSteadyFor, kRiseTimeout, kPollInterval});
     }
 
     // Types into a session until its count passes `from`. False at the deadline.

@@ -2,6 +2,8 @@
 // it never takes the keyboard by itself, stays above ordinary windows and on every workspace,
 // is placed exactly where asked at exactly its size, and says which process and machine it
 // belongs to.
+#include "x11/x11_window_properties.h"
+
 #include <unistd.h>   // for getpid, gethostname
 #include <xcb/xcb.h>  // for xcb_change_property
 
@@ -15,7 +17,6 @@
 
 #include "x11/x11_display.h"
 #include "x11/x11_window_icon.h"
-#include "x11/x11_window_properties.h"
 
 // Property layouts the window manager reads (ICCCM WM_HINTS and WM_SIZE_HINTS, the Motif
 // hints).
@@ -133,18 +134,17 @@ void WithdrawAttention(xcb_window_t xid) {
 // The user's place with north-west gravity, which no window manager moves a window without
 // decorations for; and the minimum size equal to the maximum, so that tiling window managers
 // float the window at its size rather than making it a tile.
-void SetSizeHints(const StdWindow& window) {
-    const uint32_t width = static_cast<uint32_t>(std::max(window.width, 1));
-    const uint32_t height = static_cast<uint32_t>(std::max(window.height, 1));
+void SetSizeHints(xcb_window_t xid, int32_t left, int32_t top, int32_t width, int32_t height) {
+    const uint32_t outerWidth = static_cast<uint32_t>(std::max(width, 1));
+    const uint32_t outerHeight = static_cast<uint32_t>(std::max(height, 1));
     uint32_t hints[kSizeHintsLength] = {};
     hints[0] = kUSPosition | kUSSize | kPPosition | kPSize | kPMinSize | kPMaxSize | kPWinGravity;
-    hints[1] = static_cast<uint32_t>(window.left);
-    hints[2] = static_cast<uint32_t>(window.top);
-    hints[3] = width;
-    hints[4] = height;
-    hints[5] = hints[7] = width;
-    hints[6] = hints[8] = height;
+    hints[1] = static_cast<uint32_t>(left);
+    hints[2] = static_cast<uint32_t>(top);
+    hints[3] = outerWidth;
+    hints[4] = outerHeight;
+    hints[5] = hints[7] = outerWidth;
+    hints[6] = hints[8] = outerHeight;
     hints[17] = kNorthWestGravity;
-    SetProperty(window.xid, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, kSizeHintsLength,
-                hints);
+    SetProperty(xid, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, kSizeHintsLength, hints);
 }

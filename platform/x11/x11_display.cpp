@@ -1,4 +1,6 @@
 // The connection to the X server: connecting, the screen's size, disconnecting.
+#include "x11/x11_display.h"
+
 #include <xcb/xcb.h>  // for xcb_connect, xcb_intern_atom, xcb_create_gc
 
 #include <algorithm>  // for std::max
@@ -6,10 +8,8 @@
 #include <cstring>
 
 #include "pm.h"
-#include "x11/x11_display.h"
 #include "x11/x11_keyboard.h"
 #include "x11/x11_screen_area.h"
-#include "x11/x11_window.h"
 #include "x11/x11_window_system.h"
 #include "x11/x11_xwayland_server.h"
 
@@ -178,13 +178,12 @@ bool X11Initialize() {
 }
 
 void X11Terminate() {
-    DestroyAllWindows();
     TearDownKeyboard();
     if (display.conn != nullptr) xcb_disconnect(display.conn);
     display = X11Display{};
 }
 
-// The work area of the primary monitor (x11/screen_area.cpp).
+// The work area of the primary monitor (x11/x11_screen_area.cpp).
 LONG X11ScreenValue(LONG index) {
     if (display.screen == nullptr) return 0;
     return index == SV_CXSCREEN ? display.area.width : display.area.height;

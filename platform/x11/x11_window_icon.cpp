@@ -1,8 +1,9 @@
 // The windows' icon: the meter's icon at the sizes task lists and switchers ask for most.
+#include "x11/x11_window_icon.h"
+
 #include <array>
 
 #include "meter_icon.h"
-#include "x11/x11_window_icon.h"
 
 std::vector<uint32_t> MeterIcons() {
     std::vector<uint32_t> icons;

@@ -1,4 +1,4 @@
-#include "core/activity_count.h"
+#include "input/activity_count.h"
 
 // An idle notification is read a moment after the compositor's timer fired, so the last input
 // it stands for looks up to this much later than it was. Input in the last moment of a period

@@ -1,4 +1,4 @@
-#include "core/systemd_library.h"
+#include "input/systemd_library.h"
 
 static constexpr const char* kSystemdLibrary = "libsystemd.so.0";
 

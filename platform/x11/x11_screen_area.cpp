@@ -3,6 +3,8 @@
 // real monitor's edges and a default meter never lands in the dead area between uneven
 // monitors; and it is that monitor less the room panels reserve, so a bottom panel does not
 // cover the meter.
+#include "x11/x11_screen_area.h"
+
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 
@@ -11,10 +13,9 @@
 #include <limits>
 #include <vector>
 
+#include "core/std_window.h"
 #include "pm.h"
 #include "x11/x11_display.h"
-#include "x11/x11_screen_area.h"
-#include "x11/x11_window.h"
 
 constexpr int kStrutPartialLength = 12;
 constexpr int kStrutLength = 4;

@@ -1,5 +1,7 @@
 // Whether the X server is Xwayland, the X server of a Wayland compositor. It names its RandR
 // outputs XWAYLAND0, XWAYLAND1 and so on, one for each of the compositor's outputs.
+#include "x11/x11_xwayland_server.h"
+
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "x11/x11_display.h"
-#include "x11/x11_xwayland_server.h"
 
 bool ServerIsXwayland() {
     const xcb_query_extension_reply_t* randr = xcb_get_extension_data(display.conn, &xcb_randr_id);

@@ -1,0 +1,15 @@
+// The window systems and input sources that the core chooses from. The core
+// names none of them: platform/backends.cpp, the one file that names every
+// backend, defines these (a unit test of the core defines its own).
+#pragma once
+
+#include <span>
+
+#include "core/hook_order.h"
+#include "core/window_system.h"
+
+// The window systems in the order they are tried: the first that connects serves the session.
+std::span<const WindowSystem* const> WindowSystems();
+
+// One input source of each kind, for the hook to choose from.
+const HookSources& InputSources();

@@ -1,0 +1,149 @@
+// Standard windows: their records and handles, and the calls that make, place,
+// query and destroy them, handed to the window system for what shows them.
+#include "core/std_window.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/message_queue.h"
+#include "core/timers.h"
+#include "core/window_system.h"
+
+static std::vector<StdWindow> windows;
+static HWND nextHandle = 0x10000;  // frames take even handles, their clients the next odd one
+
+StdWindow* FindWindow(HWND hwnd) {
+    if (hwnd == NULLHANDLE) return nullptr;
+    for (StdWindow& window : windows) {
+        if (window.frame == hwnd || window.client == hwnd) return &window;
+    }
+    return nullptr;
+}
+
+StdWindow* FindPaintWindow(HPS hps) {
+    if (hps == 0) return nullptr;
+    for (StdWindow& window : windows) {
+        if (window.paint == hps) return &window;
+    }
+    return nullptr;
+}
+
+std::span<StdWindow> AllWindows() { return windows; }
+
+int32_t ClientWidth(const StdWindow& window) {
+    return std::max(window.width - 2 * window.border, 0);
+}
+
+int32_t ClientHeight(const StdWindow& window) {
+    return std::max(window.height - 2 * window.border, 0);
+}
+
+Box WholeClient(const StdWindow& window) {
+    return Box{0, 0, ClientWidth(window), ClientHeight(window)};
+}
+
+Box BoxOfRect(const StdWindow& window, const RECTL& rect) {
+    const int64_t width = ClientWidth(window);
+    const int64_t height = ClientHeight(window);
+    auto clamp = [](int64_t value, int64_t high) {
+        return static_cast<int32_t>(std::clamp<int64_t>(value, 0, high));
+    };
+    return Box{clamp(rect.xLeft, width), clamp(height - rect.yTop, height),
+               clamp(rect.xRight, width), clamp(height - rect.yBottom, height)};
+}
+
+RECTL RectOfBox(const StdWindow& window, const Box& box) {
+    if (BoxEmpty(box)) return RECTL{0, 0, 0, 0};
+    const int32_t height = ClientHeight(window);
+    return RECTL{box.x0, height - box.y1, box.x1, height - box.y0};
+}
+
+void PostToEveryClient(ULONG msg, MPARAM mp1, MPARAM mp2) {
+    for (const StdWindow& window : windows) {
+        if (window.client != NULLHANDLE) PostToQueue(window.client, msg, mp1, mp2);
+    }
+}
+
+void DestroyAllWindows() {
+    if (const WindowSystem* system = ActiveWindowSystem()) {
+        for (StdWindow& window : windows) system->destroySurface(&window);
+    }
+    windows.clear();
+}
+
+extern "C" {
+
+HWND WinCreateStdWindow(HWND parent, ULONG, ULONG* frameCreateFlags, const char* className,
+                        const char* title, ULONG, HMODULE, ULONG, HWND* client) {
+    if (client != nullptr) *client = NULLHANDLE;
+    const WindowSystem* system = ActiveWindowSystem();
+    WindowClassInfo cls{};
+    if (system == nullptr || parent != HWND_DESKTOP || className == nullptr ||
+        !FindWindowClass(className, &cls)) {
+        return NULLHANDLE;
+    }
+    const ULONG flags = frameCreateFlags != nullptr ? *frameCreateFlags : 0;
+    StdWindow window;
+    window.frame = nextHandle;
+    window.client = nextHandle + 1;
+    window.proc = cls.proc;
+    window.classStyle = cls.style;
+    window.border = (flags & FCF_BORDER) != 0 ? 1 : 0;
+    if (!system->createSurface(&window, flags, className, title != nullptr ? title : "")) {
+        return NULLHANDLE;
+    }
+    nextHandle += 2;
+    windows.push_back(window);
+
+    // A client that answers WM_CREATE with nonzero refuses to be created.
+    if (WinSendMsg(window.client, WM_CREATE, 0, 0) != 0) {
+        WinDestroyWindow(window.frame);
+        return NULLHANDLE;
+    }
+    if (FindWindow(window.frame) == nullptr) return NULLHANDLE;
+    if (client != nullptr) *client = window.client;
+    return window.frame;
+}
+
+BOOL WinSetWindowPos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, ULONG flags) {
+    const WindowSystem* system = ActiveWindowSystem();
+    StdWindow* window = FindWindow(hwnd);
+    if (system == nullptr || window == nullptr || hwnd != window->frame) return FALSE;
+    return system->placeSurface(window, behind, x, y, cx, cy, flags) ? TRUE : FALSE;
+}
+
+BOOL WinDestroyWindow(HWND hwnd) {
+    const WindowSystem* system = ActiveWindowSystem();
+    StdWindow* window = FindWindow(hwnd);
+    if (system == nullptr || window == nullptr) return FALSE;
+    StopWindowTimers(hwnd);
+    if (hwnd == window->client) {
+        // The frame stays, empty.
+        window->client = NULLHANDLE;
+        window->proc = nullptr;
+        return TRUE;
+    }
+    if (window->client != NULLHANDLE) StopWindowTimers(window->client);
+    system->destroySurface(window);
+    windows.erase(windows.begin() + (window - windows.data()));
+    return TRUE;
+}
+
+BOOL WinQueryWindowRect(HWND hwnd, RECTL* rect) {
+    const StdWindow* window = FindWindow(hwnd);
+    if (window == nullptr || rect == nullptr) return FALSE;
+    if (hwnd == window->frame) {
+        *rect = RECTL{0, 0, window->width, window->height};
+    } else {
+        *rect = RECTL{0, 0, ClientWidth(*window), ClientHeight(*window)};
+    }
+    return TRUE;
+}
+
+HWND WinQueryWindow(HWND hwnd, LONG relation) {
+    const StdWindow* window = FindWindow(hwnd);
+    if (window == nullptr || relation != QW_PARENT) return NULLHANDLE;
+    return hwnd == window->client ? window->frame : HWND_DESKTOP;
+}
+
+}  // extern "C"

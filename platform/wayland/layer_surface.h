@@ -1,0 +1,52 @@
+// What shows a standard window on Wayland: a layer surface on the top layer,
+// placed at the nearest corner of the output, and the canvas it is drawn from.
+#pragma once
+
+#include <wayland-client.h>  // for wl_surface
+
+#include <cstdint>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "core/region.h"
+#include "core/std_window.h"
+#include "layer-shell-client-protocol.h"
+#include "pm.h"
+#include "wayland/shm_buffer.h"
+
+struct LayerSurface {
+    HWND frame = NULLHANDLE;
+    std::string layerNamespace;
+    int32_t x = 0;  // the frame's bottom left corner on the output, y up
+    int32_t y = 0;
+    int32_t askedWidth = 0;  // the frame's outer size as placed, for the next configure
+    int32_t askedHeight = 0;
+    wl_surface* surface = nullptr;  // nullptr while shown only when no output can take it
+    zwlr_layer_surface_v1* layer = nullptr;
+    uint32_t output = 0;            // the global name of the output the surface is on
+    bool closed = false;            // the compositor took the surface away
+    bool stranded = false;          // closed with no other output to go to ...
+    uint32_t strandedOn = 0;        // ... on this output ...
+    uint32_t strandedAt = 0;        // ... while the outputs were at this generation
+    bool keysAsked = false;         // the surface asks for the keyboard after a click
+    bool configured = false;        // a configure was acknowledged: buffers may be attached
+    bool configurePending = false;  // a configure came and is not acknowledged yet
+    uint32_t configureSerial = 0;
+    int32_t configureWidth = 0;
+    int32_t configureHeight = 0;
+    int32_t scale = 0;             // the canvas's scale; 0 until the first configure
+    std::vector<uint32_t> canvas;  // width * scale by height * scale pixels
+    Region damage;                 // canvas changes not yet committed, in frame coordinates
+    std::list<ShmBuffer> buffers;
+};
+
+// The Wayland part of a window of this window system.
+LayerSurface& LayerSurfaceOf(const StdWindow& window);
+
+// wayland_canvas.cpp: the output's scale where the compositor takes buffers of
+// another scale; a new canvas of the window's size, all of it to be committed;
+// and dropping the canvas with the surface it was shown on.
+int32_t SurfaceScale(const LayerSurface& surface);
+void NewCanvas(StdWindow* window, int32_t width, int32_t height);
+void DropCanvas(LayerSurface* surface);

@@ -1,0 +1,130 @@
+// Drawing standard windows on Wayland: what a window shows is kept in a canvas
+// at the output's resolution; a paint fills the canvas, and presenting commits
+// a buffer with only the filled part damaged.
+#include <algorithm>
+#include <cstdint>
+
+#include "pm.h"
+#include "wayland/layer_surface.h"
+#include "wayland/shm_buffer.h"
+#include "wayland/wayland_display.h"
+#include "wayland/wayland_outputs.h"
+#include "wayland/wayland_window_system.h"
+
+// A canvas larger than this is not drawn at all (4096 by 4096 pixels).
+static constexpr int64_t kMaxCanvasPixels = int64_t{4096} * 4096;
+
+// XRGB8888 pixels of the colours a presentation space fills with.
+static constexpr uint32_t kWhite = 0xFFFFFFFF;
+static constexpr uint32_t kBlack = 0xFF000000;
+
+static uint32_t PixelOf(LONG colour) {
+    switch (colour) {
+        case CLR_BACKGROUND:
+            return kWhite;
+        case CLR_RED:
+            return 0xFFFF0000;
+        case CLR_GREEN:
+            return 0xFF00FF00;
+        case CLR_YELLOW:
+            return 0xFFFFFF00;
+        default:
+            return 0;
+    }
+}
+
+static bool CanvasReady(const LayerSurface& surface) {
+    return surface.surface != nullptr && surface.scale > 0 && !surface.canvas.empty();
+}
+
+int32_t SurfaceScale(const LayerSurface& surface) {
+    const bool scalable =
+        wl_surface_get_version(surface.surface) >= WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION;
+    return scalable ? OutputScale() : 1;
+}
+
+void NewCanvas(StdWindow* window, int32_t width, int32_t height) {
+    LayerSurface& surface = LayerSurfaceOf(*window);
+    window->width = width;
+    window->height = height;
+    surface.scale = SurfaceScale(surface);
+    const int64_t pixels = int64_t{width} * height * surface.scale * surface.scale;
+    surface.canvas.assign(pixels <= kMaxCanvasPixels ? static_cast<size_t>(pixels) : 0, kWhite);
+    surface.damage = Region{};
+    AddToRegion(surface.damage, Box{0, 0, width, height});
+}
+
+void DropCanvas(LayerSurface* surface) {
+    surface->scale = 0;
+    surface->canvas.clear();
+    surface->damage = Region{};
+}
+
+// Fills the part of a box of frame coordinates inside the frame on the canvas.
+static void FillFrameBox(const StdWindow& window, LayerSurface& surface, Box box, uint32_t pixel) {
+    box = Intersection(box, Box{0, 0, window.width, window.height});
+    if (!CanvasReady(surface) || BoxEmpty(box)) return;
+    const int32_t scale = surface.scale;
+    const size_t stride = static_cast<size_t>(window.width) * static_cast<size_t>(scale);
+    for (int32_t row = box.y0 * scale; row < box.y1 * scale; ++row) {
+        uint32_t* line = surface.canvas.data() + static_cast<size_t>(row) * stride;
+        std::fill(line + box.x0 * scale, line + box.x1 * scale, pixel);
+    }
+    AddToRegion(surface.damage, box);
+}
+
+bool LayerDrawable(const StdWindow& window) { return CanvasReady(LayerSurfaceOf(window)); }
+
+// The boxes are in the client's coordinates.
+bool FillLayerBoxes(StdWindow* window, const Box* boxes, int count, LONG colour) {
+    LayerSurface& surface = LayerSurfaceOf(*window);
+    const uint32_t pixel = PixelOf(colour);
+    if (pixel == 0 || !CanvasReady(surface) || !WaylandUp()) return false;
+    const int32_t b = window->border;
+    for (int i = 0; i < count; ++i) {
+        const Box& box = boxes[i];
+        FillFrameBox(*window, surface, Box{box.x0 + b, box.y0 + b, box.x1 + b, box.y1 + b}, pixel);
+    }
+    return true;
+}
+
+void PaintLayerBorder(StdWindow* window) {
+    if (window->border == 0 || window->width == 0 || window->height == 0) return;
+    LayerSurface& surface = LayerSurfaceOf(*window);
+    const int32_t w = window->width;
+    const int32_t h = window->height;
+    FillFrameBox(*window, surface, Box{0, 0, w, 1}, kBlack);
+    FillFrameBox(*window, surface, Box{0, h - 1, w, h}, kBlack);
+    FillFrameBox(*window, surface, Box{0, 1, 1, h - 1}, kBlack);
+    FillFrameBox(*window, surface, Box{w - 1, 1, w, h - 1}, kBlack);
+}
+
+// Shows what changed on the canvas since the last commit: a buffer the
+// compositor does not hold gets the canvas, and only the changes are damaged.
+void PresentLayer(StdWindow* window) {
+    LayerSurface& surface = LayerSurfaceOf(*window);
+    if (!WaylandUp() || !CanvasReady(surface) || RegionEmpty(surface.damage)) return;
+    const int32_t scale = surface.scale;
+    ShmBuffer* buffer =
+        IdleBuffer(wayland.shm, surface.buffers, window->width * scale, window->height * scale);
+    if (buffer == nullptr) return;
+    std::copy(surface.canvas.begin(), surface.canvas.end(), buffer->pixels);
+    if (wl_surface_get_version(surface.surface) >= WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION) {
+        wl_surface_set_buffer_scale(surface.surface, scale);
+    }
+    wl_surface_attach(surface.surface, buffer->buffer, 0, 0);
+    const bool inBuffer =
+        wl_surface_get_version(surface.surface) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
+    for (int i = 0; i < surface.damage.count; ++i) {
+        const Box& box = surface.damage.boxes[i];
+        if (inBuffer) {
+            wl_surface_damage_buffer(surface.surface, box.x0 * scale, box.y0 * scale,
+                                     (box.x1 - box.x0) * scale, (box.y1 - box.y0) * scale);
+        } else {
+            wl_surface_damage(surface.surface, box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+        }
+    }
+    wl_surface_commit(surface.surface);
+    buffer->busy = true;
+    surface.damage = Region{};
+}

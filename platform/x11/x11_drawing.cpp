@@ -1,0 +1,50 @@
+// Drawing on the X window of a standard window: solid fills and the frame's border.
+#include <xcb/xcb.h>  // for xcb_poly_fill_rectangle
+
+#include <algorithm>
+#include <cstdint>
+
+#include "pm.h"
+#include "x11/x11_display.h"
+#include "x11/x11_window.h"
+#include "x11/x11_window_system.h"
+
+// An X window shows what is drawn on it while it is mapped.
+bool X11Drawable(const StdWindow& window) { return window.shown; }
+
+// The boxes are in the client's coordinates: one request for all of them.
+bool FillX11Boxes(StdWindow* window, const Box* boxes, int count, LONG colour) {
+    const xcb_gcontext_t gc = FillContext(colour);
+    if (gc == 0 || !DisplayUp()) return false;
+    xcb_rectangle_t pieces[kMaxBoxes];
+    uint32_t pieceCount = 0;
+    for (int i = 0; i < count && i < kMaxBoxes; ++i) {
+        const Box& box = boxes[i];
+        pieces[pieceCount++] = xcb_rectangle_t{static_cast<int16_t>(box.x0 + window->border),
+                                               static_cast<int16_t>(box.y0 + window->border),
+                                               static_cast<uint16_t>(box.x1 - box.x0),
+                                               static_cast<uint16_t>(box.y1 - box.y0)};
+    }
+    if (pieceCount > 0) {
+        xcb_poly_fill_rectangle(display.conn, X11SurfaceOf(*window).xid, gc, pieceCount, pieces);
+    }
+    return true;
+}
+
+void PaintX11Border(StdWindow* window) {
+    if (window->border == 0 || !window->shown || window->width == 0 || window->height == 0 ||
+        !DisplayUp()) {
+        return;
+    }
+    const auto w = static_cast<uint16_t>(window->width);
+    const auto h = static_cast<uint16_t>(window->height);
+    const auto side = static_cast<uint16_t>(std::max(window->height - 2, 0));
+    const xcb_rectangle_t edges[4] = {
+        {0, 0, w, 1},
+        {0, static_cast<int16_t>(h - 1), w, 1},
+        {0, 1, 1, side},
+        {static_cast<int16_t>(w - 1), 1, 1, side},
+    };
+    xcb_poly_fill_rectangle(display.conn, X11SurfaceOf(*window).xid, display.gc[kSlotBorder], 4,
+                            edges);
+}
