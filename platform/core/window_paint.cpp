@@ -8,6 +8,16 @@
 
 static HPS nextPaint = 0x20000;
 
+// Shows what was drawn on the window since it was last shown, where the
+// window system needs to be told.
+static void PresentWindow(HWND hwnd) {
+    const WindowSystem* system = ActiveWindowSystem();
+    StdWindow* window = FindWindow(hwnd);
+    if (system != nullptr && window != nullptr && system->present != nullptr) {
+        system->present(window);
+    }
+}
+
 // Fills the part of box inside the region.
 static bool FillClipped(const WindowSystem& system, StdWindow* window, const Region& clip,
                         const Box& box, LONG colour) {
@@ -34,7 +44,10 @@ static void SyncPaint(HWND client) {
     if ((window = FindWindow(client)) != nullptr) window->syncPainting = false;
 }
 
-void InvalidateClient(HWND client, Box box) {
+// Adds box (client coordinates) to the client's update region, sending
+// WM_PAINT at once for a CS_SYNCPAINT class; the window may be gone when this
+// returns.
+static void InvalidateClient(HWND client, Box box) {
     StdWindow* window = FindWindow(client);
     if (window == nullptr) return;
     AddToRegion(window->update, Intersection(box, WholeClient(*window)));
@@ -76,14 +89,6 @@ void ExposeWindow(HWND frame, const Region& exposed) {
         EraseExposed(window->client, exposed);
     }
     PresentWindow(frame);
-}
-
-void PresentWindow(HWND hwnd) {
-    const WindowSystem* system = ActiveWindowSystem();
-    StdWindow* window = FindWindow(hwnd);
-    if (system != nullptr && window != nullptr && system->present != nullptr) {
-        system->present(window);
-    }
 }
 
 bool TakePaint(HWND filter, QMSG* qmsg) {

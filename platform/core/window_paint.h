@@ -6,20 +6,11 @@
 #include "core/region.h"
 #include "pm.h"
 
-// Adds box (client coordinates) to the client's update region, sending
-// WM_PAINT at once for a CS_SYNCPAINT class; the window may be gone when this
-// returns.
-void InvalidateClient(HWND client, Box box);
-
 // A part of the frame's client is to be drawn anew (uncovered on X11, a new
 // canvas on Wayland): paints the border, erases that part when the client
 // asks for it through WM_ERASEBACKGROUND, adds it to the update region and
 // shows the result; the window may be gone when this returns.
 void ExposeWindow(HWND frame, const Region& exposed);
-
-// Shows what was drawn on the window since it was last shown, where the
-// window system needs to be told.
-void PresentWindow(HWND hwnd);
 
 // The next window waiting for WM_PAINT, as a message for it; false when none.
 bool TakePaint(HWND filter, QMSG* qmsg);
