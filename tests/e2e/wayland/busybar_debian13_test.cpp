@@ -22,6 +22,7 @@
 
 #include "busybar_session.h"
 #include "debian13_root.h"
+#include "desktop_state.h"
 #include "text_file.h"
 #include "wait_until.h"
 #include "wayland_fixture.h"
@@ -280,21 +281,40 @@ protected:
     }
 
     // Clicks a place: as the pointer arrives there, or after it rested there for a second. With
-    // `window`, an X window there, the click waits until the X server has the pointer on it: a
-    // button that comes sooner may reach no one.
+    // `window`, an X window there, the click waits until the X server has the pointer on it (a
+    // button that comes sooner may reach no one), moving it there again meanwhile: mutter loses
+    // the first motion of its input API's new pointer device.
     void ClickAt(int x, int y, bool rest, uint32_t window = 0) {
         ASSERT_TRUE(MoveTo(x, y));
         if (window != 0) {
-            ASSERT_TRUE(WaitUntil(
-                [&] {
-                    const uint32_t under = PointerWindow(&xwayland);
-                    return under == window || under == TopLevelOf(&xwayland, window);
-                },
-                kShownTimeout))
+            auto arrived = [&] {
+                const uint32_t under = PointerWindow(&xwayland);
+                return under == window || under == TopLevelOf(&xwayland, window);
+            };
+            ASSERT_TRUE(WaitUntil([&] { return arrived() || (MoveTo(x, y) && arrived()); },
+                                  kShownTimeout))
                 << "the pointer did not reach the window";
         }
         if (rest) std::this_thread::sleep_for(kRest);
         ASSERT_TRUE(Click());
+    }
+
+    // Through Xwayland, waits until the meter's X window has the keyboard, or no longer has it:
+    // the X focus and the compositor's active window. A click gives it the keyboard only once
+    // busybar has asked the X server for the focus and the compositor has followed: keys typed
+    // sooner still go where they went before.
+    void WaitForKeys(uint32_t meter, bool onMeter) {
+        if (meter == 0) return;
+        auto focused = [&] {
+            const uint32_t focus = QueryInputFocus(&xwayland);
+            const uint32_t active = ActiveWindow(&xwayland);
+            const uint32_t top = TopLevelOf(&xwayland, meter);
+            return (focus == meter || focus == top) && (active == meter || active == top);
+        };
+        ASSERT_TRUE(WaitUntil([&] { return focused() == onMeter; }, kShownTimeout))
+            << (onMeter ? "busybar did not get the keyboard" : "busybar kept the keyboard")
+            << "; the X focus is on " << QueryInputFocus(&xwayland) << ", the active window is "
+            << ActiveWindow(&xwayland) << ", the meter is " << meter;
     }
 
     // Waits until the terminal has received `text` after what it held at start.
@@ -515,15 +535,18 @@ protected:
         }
 
         ASSERT_NO_FATAL_FAILURE(ClickAt(meterX, meterY, rest, meter));
+        ASSERT_NO_FATAL_FAILURE(WaitForKeys(meter, true));
         ASSERT_TRUE(TypeUp());
         WaitForValue(busybar, 2);
 
         ASSERT_NO_FATAL_FAILURE(ClickAt(kTerminalX, kTerminalY, false));
+        ASSERT_NO_FATAL_FAILURE(WaitForKeys(meter, false));
         ASSERT_TRUE(Type("back q\n"));
         EXPECT_TRUE(WaitForTyped("back q\n")) << "foot received:\n" << ReadText(typedPath);
         ExpectRunning(busybar);
 
         ASSERT_NO_FATAL_FAILURE(ClickAt(meterX, meterY, rest, meter));
+        ASSERT_NO_FATAL_FAILURE(WaitForKeys(meter, true));
         ASSERT_TRUE(TypeUp());
         WaitForValue(busybar, 4);
         ExpectQuitsOnQ(busybar);
