@@ -80,10 +80,12 @@ static std::string CaseName(const ::testing::TestParamInfo<CompositorCase>& para
     return param.param.name;
 }
 
-// The left button, as evdev numbers it (mutter's input API); the keysyms of Return and Up.
+// The left button, as evdev numbers it (mutter's input API); the keysyms of Return, Up and
+// Escape.
 constexpr int kLeftButton = 272;
 constexpr uint32_t kKeysymReturn = 0xFF0D;
 constexpr uint32_t kKeysymUp = 0xFF52;
+constexpr uint32_t kKeysymEscape = 0xFF1B;
 
 // Where a frame lies on the output, top left origin.
 struct FrameRect {
@@ -176,6 +178,17 @@ protected:
             ASSERT_TRUE(ConnectDisplay(&xwayland, ":0")) << "cannot connect to the Xwayland";
             ASSERT_TRUE(OpenRemoteDesktop(session, &remote));
         }
+        if (compositor == Compositor::kGnomeShell) {
+            // Its overview, open at start, closed as a user would.
+            bool open = true;
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    return TapKeysyms({kKeysymEscape}) &&
+                           GnomeShellOverviewOpen(session, &open) && !open;
+                },
+                kShownTimeout))
+                << "gnome-shell's overview stays open";
+        }
         // A seat without input devices has no pointer, and no client would see a click: a
         // pointer device stays for the whole test (those of wlrctl and of kwin's fake input go
         // with each command).
@@ -252,12 +265,12 @@ protected:
                 return MovePointerTo(&outerDisplay, x, y);
             case Compositor::kMutter:
             case Compositor::kGnomeShell:
-                // The input API moves the pointer only by so much: from the bottom left corner,
-                // where the pointer is kept a long way down and left (gnome-shell's top left
-                // corner would open the overview).
-                return RemoteDesktopStep(&remote, "move=-4000,4000") &&
-                       RemoteDesktopStep(&remote, "move=" + std::to_string(x) + "," +
-                                                      std::to_string(y - (kHeight - 1)));
+                // The input API moves the pointer only by so much: from the bottom right corner,
+                // where a move a long way down and right leaves it (one down and left opened
+                // gnome-shell's overview here, as its top left corner does).
+                return RemoteDesktopStep(&remote, "move=4000,4000") &&
+                       RemoteDesktopStep(&remote, "move=" + std::to_string(x - (kWidth - 1)) +
+                                                      "," + std::to_string(y - (kHeight - 1)));
         }
         return false;
     }

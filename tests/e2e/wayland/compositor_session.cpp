@@ -323,6 +323,19 @@ static bool SessionBusSend(const CompositorSession& session, const std::vector<s
     return RunToEnd(SessionClient(session, argv), kCommandTimeout, out);
 }
 
+bool GnomeShellOverviewOpen(const CompositorSession& session, bool* open) {
+    std::string reply;
+    if (!SessionBusSend(session,
+                        {"--dest=org.gnome.Shell", "/org/gnome/Shell",
+                         "org.freedesktop.DBus.Properties.Get", "string:org.gnome.Shell",
+                         "string:OverviewActive"},
+                        &reply)) {
+        return false;
+    }
+    *open = reply.find("boolean true") != std::string::npos;
+    return true;
+}
+
 bool StartGnomeShell(CompositorSession* session, const std::string& dir, int width, int height) {
     // A session bus's configuration serves as the stand-in system bus.
     const std::string systemSocket = session->user.runtimeDir + "/system_bus";
@@ -336,21 +349,12 @@ bool StartGnomeShell(CompositorSession* session, const std::string& dir, int wid
         return false;
     }
     session->env = {"DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + systemSocket};
-    // It starts in the overview: closed, and asked until it says so.
-    auto overviewClosed = [&] {
-        std::string reply;
-        return SessionBusSend(*session, {"--dest=org.gnome.Shell", "/org/gnome/Shell",
-                                         "org.freedesktop.DBus.Properties.Set",
-                                         "string:org.gnome.Shell", "string:OverviewActive",
-                                         "variant:boolean:false"}) &&
-               SessionBusSend(*session,
-                              {"--dest=org.gnome.Shell", "/org/gnome/Shell",
-                               "org.freedesktop.DBus.Properties.Get", "string:org.gnome.Shell",
-                               "string:OverviewActive"},
-                              &reply) &&
-               reply.find("boolean false") != std::string::npos;
+    // It opens the overview once it has started up.
+    auto overviewOpened = [&] {
+        bool open = false;
+        return GnomeShellOverviewOpen(*session, &open) && open;
     };
-    return StartMutterProgram(session, dir, "gnome-shell", width, height, true, overviewClosed);
+    return StartMutterProgram(session, dir, "gnome-shell", width, height, true, overviewOpened);
 }
 
 bool XwaylandDisplayFromLog(const std::string& log, std::string* name) {

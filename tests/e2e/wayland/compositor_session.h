@@ -56,10 +56,13 @@ bool StartMutter(CompositorSession* session, const std::string& dir, int width, 
                  bool xwayland = false);
 
 // Starts gnome-shell headless as StartMutter starts mutter with its Xwayland, with a stand-in
-// system bus as well (without one it dies at start), and waits until it has closed the overview
-// it starts in, so that keys go to windows. Its top bar reserves the output's top 32 rows, and
+// system bus as well (without one it dies at start), and waits until it has opened the overview
+// at the end of its start-up (Escape closes it; until then keys go to its search). Its top bar reserves the output's top 32 rows, and
 // its top left corner opens the overview again.
 bool StartGnomeShell(CompositorSession* session, const std::string& dir, int width, int height);
+
+// Whether gnome-shell shows its overview, as it says on the session bus.
+bool GnomeShellOverviewOpen(const CompositorSession& session, bool* open);
 
 // Starts weston on its X11 backend, shown in a window of the X server `outerDisplay` and taking
 // its input from there (its headless backend has no seat), with its Xwayland; waits until it
