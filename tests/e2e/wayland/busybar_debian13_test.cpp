@@ -183,8 +183,8 @@ protected:
             bool open = true;
             ASSERT_TRUE(WaitUntil(
                 [&] {
-                    return TapKeysyms({kKeysymEscape}) &&
-                           GnomeShellOverviewOpen(session, &open) && !open;
+                    return TapKeysyms({kKeysymEscape}) && GnomeShellOverviewOpen(session, &open) &&
+                           !open;
                 },
                 kShownTimeout))
                 << "gnome-shell's overview stays open";
@@ -236,7 +236,9 @@ protected:
         if (compositor == Compositor::kWeston || mutterInput) {
             // Printable ASCII characters are their own keysyms.
             std::vector<uint32_t> keysyms;
-            for (const char c : text) keysyms.push_back(c == '\n' ? kKeysymReturn : static_cast<unsigned char>(c));
+            for (const char c : text) {
+                keysyms.push_back(c == '\n' ? kKeysymReturn : static_cast<unsigned char>(c));
+            }
             return TapKeysyms(keysyms);
         }
         std::vector<std::string> keys;
@@ -269,8 +271,8 @@ protected:
                 // where a move a long way down and right leaves it (one down and left opened
                 // gnome-shell's overview here, as its top left corner does).
                 return RemoteDesktopStep(&remote, "move=4000,4000") &&
-                       RemoteDesktopStep(&remote, "move=" + std::to_string(x - (kWidth - 1)) +
-                                                      "," + std::to_string(y - (kHeight - 1)));
+                       RemoteDesktopStep(&remote, "move=" + std::to_string(x - (kWidth - 1)) + "," +
+                                                      std::to_string(y - (kHeight - 1)));
         }
         return false;
     }
@@ -304,8 +306,8 @@ protected:
                 const uint32_t under = PointerWindow(&xwayland);
                 return under == window || under == TopLevelOf(&xwayland, window);
             };
-            ASSERT_TRUE(WaitUntil([&] { return arrived() || (MoveTo(x, y) && arrived()); },
-                                  kShownTimeout))
+            ASSERT_TRUE(
+                WaitUntil([&] { return arrived() || (MoveTo(x, y) && arrived()); }, kShownTimeout))
                 << "the pointer did not reach the window";
         }
         if (rest) std::this_thread::sleep_for(kRest);
@@ -603,11 +605,9 @@ private:
 // The click tests, for the compositors where a click gives the meter the keys.
 class Debian13ClickTest : public Debian13Test {};
 
-INSTANTIATE_TEST_SUITE_P(Compositors, Debian13Test,
-                         ::testing::ValuesIn(CompositorsWhere([](const CompositorCase&) {
-                             return true;
-                         })),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(
+    Compositors, Debian13Test,
+    ::testing::ValuesIn(CompositorsWhere([](const CompositorCase&) { return true; })), CaseName);
 INSTANTIATE_TEST_SUITE_P(Compositors, Debian13ClickTest,
                          ::testing::ValuesIn(CompositorsWhere([](const CompositorCase& c) {
                              return c.clickGivesNoKeys == nullptr;
@@ -646,10 +646,10 @@ TEST_P(Debian13Test, FramesAreAtTheCornersAsked) {
         std::vector<std::string> args;
         FrameRect frame;
     };
-    const std::vector<Corner> corners = {{{}, {kWidth - 10, kHeight - 234, 10, 234}},
-                                         {{"100x50+10+20"}, {10, kHeight - 20 - 50, 100, 50}},
-                                         {{"100x50-10-20"},
-                                          {kWidth - 10 - 100, GetParam().topBar + 20, 100, 50}}};
+    const std::vector<Corner> corners = {
+        {{}, {kWidth - 10, kHeight - 234, 10, 234}},
+        {{"100x50+10+20"}, {10, kHeight - 20 - 50, 100, 50}},
+        {{"100x50-10-20"}, {kWidth - 10 - 100, GetParam().topBar + 20, 100, 50}}};
     Image before;
     const bool screenshots = Screenshots();
     if (screenshots) {

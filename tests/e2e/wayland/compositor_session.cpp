@@ -311,8 +311,7 @@ static bool StartMutterProgram(CompositorSession* session, const std::string& di
 bool StartMutter(CompositorSession* session, const std::string& dir, int width, int height,
                  bool xwayland) {
     session->env.clear();
-    return StartMutterProgram(
-        session, dir, "mutter", width, height, xwayland, [] { return true; });
+    return StartMutterProgram(session, dir, "mutter", width, height, xwayland, [] { return true; });
 }
 
 // Runs dbus-send on the session bus with these arguments; its output in *out.
@@ -325,11 +324,11 @@ static bool SessionBusSend(const CompositorSession& session, const std::vector<s
 
 bool GnomeShellOverviewOpen(const CompositorSession& session, bool* open) {
     std::string reply;
-    if (!SessionBusSend(session,
-                        {"--dest=org.gnome.Shell", "/org/gnome/Shell",
-                         "org.freedesktop.DBus.Properties.Get", "string:org.gnome.Shell",
-                         "string:OverviewActive"},
-                        &reply)) {
+    if (!SessionBusSend(
+            session,
+            {"--dest=org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties.Get",
+             "string:org.gnome.Shell", "string:OverviewActive"},
+            &reply)) {
         return false;
     }
     *open = reply.find("boolean true") != std::string::npos;
@@ -381,9 +380,10 @@ bool StartWeston(CompositorSession* session, const std::string& dir,
     session->waylandDisplay = "wayland-weston";
     session->env = {"WAYLAND_DISPLAY=" + session->waylandDisplay};
     const std::string configPath = dir + "/weston.ini";
-    if (!MakeXSocketDirectory() ||
-        !WriteFile(configPath, "[shell]\npanel-position=none\nbackground-image=\n"
-                               "background-color=0xff" + HexColour(kWestonBackground) + "\n")) {
+    if (!MakeXSocketDirectory() || !WriteFile(configPath,
+                                              "[shell]\npanel-position=none\nbackground-image=\n"
+                                              "background-color=0xff" +
+                                                  HexColour(kWestonBackground) + "\n")) {
         return false;
     }
     std::string xwayland;
@@ -391,12 +391,12 @@ bool StartWeston(CompositorSession* session, const std::string& dir,
         return IsSocket(session->user.runtimeDir + "/" + session->waylandDisplay) &&
                XwaylandDisplayFromLog(ReadText(session->logPath), &xwayland);
     };
-    if (!StartCompositor(session,
-                         {"weston", "--config=" + configPath, "--backend=x11-backend.so",
-                          "--use-pixman", "--xwayland",
-                          "--width=" + std::to_string(width), "--height=" + std::to_string(height),
-                          "--socket=" + session->waylandDisplay},
-                         {"DISPLAY=" + outerDisplay}, ready)) {
+    if (!StartCompositor(
+            session,
+            {"weston", "--config=" + configPath, "--backend=x11-backend.so", "--use-pixman",
+             "--xwayland", "--width=" + std::to_string(width), "--height=" + std::to_string(height),
+             "--socket=" + session->waylandDisplay},
+            {"DISPLAY=" + outerDisplay}, ready)) {
         return false;
     }
     session->env.push_back("DISPLAY=" + xwayland);

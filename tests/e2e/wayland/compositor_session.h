@@ -57,8 +57,8 @@ bool StartMutter(CompositorSession* session, const std::string& dir, int width, 
 
 // Starts gnome-shell headless as StartMutter starts mutter with its Xwayland, with a stand-in
 // system bus as well (without one it dies at start), and waits until it has opened the overview
-// at the end of its start-up (Escape closes it; until then keys go to its search). Its top bar reserves the output's top 32 rows, and
-// its top left corner opens the overview again.
+// at the end of its start-up (Escape closes it; until then keys go to its search). Its top bar
+// reserves the output's top 32 rows, and its top left corner opens the overview again.
 bool StartGnomeShell(CompositorSession* session, const std::string& dir, int width, int height);
 
 // Whether gnome-shell shows its overview, as it says on the session bus.
