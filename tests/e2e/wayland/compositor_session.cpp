@@ -7,7 +7,7 @@
 #include <fcntl.h>     // for O_CLOEXEC
 #include <signal.h>    // for SIGTERM
 #include <sys/stat.h>  // for stat, chmod, mkdir, S_ISSOCK
-#include <unistd.h>    // for pipe2, write, close
+#include <unistd.h>    // for pipe2, write, close, chown
 
 #include <chrono>
 #include <cstdint>
@@ -277,6 +277,20 @@ static bool StartMutterProgram(CompositorSession* session, const std::string& di
     session->waylandDisplay = "wayland-test";
     session->env.push_back("WAYLAND_DISPLAY=" + session->waylandDisplay);
     if (xwayland && !MakeXSocketDirectory()) return false;
+    // No key repeat: on a loaded machine a key's release sent through the input API can come
+    // later than the repeat delay, and the terminal would repeat the key. GSettings read from a
+    // key file in the user's home, as the test writes it.
+    const std::string settings = session->user.home + "/.config/glib-2.0/settings";
+    if (!MakeDirectories(settings) ||
+        !WriteFile(settings + "/keyfile",
+                   "[org/gnome/desktop/peripherals/keyboard]\nrepeat=false\n")) {
+        return false;
+    }
+    for (const std::string& made :
+         {session->user.home + "/.config", session->user.home + "/.config/glib-2.0", settings,
+          settings + "/keyfile"}) {
+        if (chown(made.c_str(), session->user.uid, session->user.gid) != 0) return false;
+    }
     std::string xauthority;
     auto started = [&] {
         if (xwayland) {
@@ -300,7 +314,10 @@ static bool StartMutterProgram(CompositorSession* session, const std::string& di
                                      "--wayland-display",
                                      session->waylandDisplay};
     if (!xwayland) argv.push_back("--no-x11");
-    if (!StartSessionBus(session) || !StartCompositor(session, argv, {}, started)) return false;
+    if (!StartSessionBus(session) ||
+        !StartCompositor(session, argv, {"GSETTINGS_BACKEND=keyfile"}, started)) {
+        return false;
+    }
     if (xwayland) {
         session->env.push_back("DISPLAY=:0");
         session->env.push_back("XAUTHORITY=" + xauthority);
