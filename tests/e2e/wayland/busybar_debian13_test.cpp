@@ -297,8 +297,8 @@ protected:
 
     // Clicks a place: as the pointer arrives there, or after it rested there for a second. With
     // `window`, an X window there, the click waits until the X server has the pointer on it (a
-    // button that comes sooner may reach no one), moving it there again meanwhile: mutter loses
-    // the first motion of its input API's new pointer device.
+    // button that comes sooner may reach no one), moving it there again meanwhile: the first
+    // moves of a new session of mutter's input API did not always reach Xwayland.
     void ClickAt(int x, int y, bool rest, uint32_t window = 0) {
         ASSERT_TRUE(MoveTo(x, y));
         if (window != 0) {
