@@ -1,5 +1,7 @@
-// Whether the X server is Xwayland, the X server of a Wayland compositor. It names its RandR
-// outputs XWAYLAND0, XWAYLAND1 and so on, one for each of the compositor's outputs.
+// Whether the X server is Xwayland, the X server of a Wayland compositor. A recent one has an
+// extension of that name and may name its RandR outputs as the compositor does (Meta-0 under
+// mutter 48); an older one names them XWAYLAND0, XWAYLAND1 and so on, one for each of the
+// compositor's outputs.
 #include "x11/x11_xwayland_server.h"
 
 #include <xcb/randr.h>
@@ -11,7 +13,19 @@
 
 #include "x11/x11_display.h"
 
+static bool HasXwaylandExtension() {
+    static constexpr std::string_view kName = "XWAYLAND";
+    xcb_query_extension_reply_t* reply = xcb_query_extension_reply(
+        display.conn,
+        xcb_query_extension(display.conn, static_cast<uint16_t>(kName.size()), kName.data()),
+        nullptr);
+    const bool present = reply != nullptr && reply->present != 0;
+    free(reply);
+    return present;
+}
+
 bool ServerIsXwayland() {
+    if (HasXwaylandExtension()) return true;
     const xcb_query_extension_reply_t* randr = xcb_get_extension_data(display.conn, &xcb_randr_id);
     if (randr == nullptr || randr->present == 0) return false;
     xcb_randr_get_screen_resources_current_reply_t* resources =

@@ -2,13 +2,16 @@
 // it never takes the keyboard by itself (text typed into a terminal right after its start
 // arrives whole), a click on the meter gives it the keys (also after the pointer rested on it),
 // a click back on the terminal gives them back, and its frame is at the corner place asked for.
-// One compositor start per test; the table holds the compositors with the layer shell: sway
-// 1.10, labwc 0.8 and kwin 6.3.
+// One compositor start per test; the table holds the compositors: sway 1.10, labwc 0.8 and kwin
+// 6.3, where the meter is a layer surface, and weston 14, mutter 48 and gnome-shell 48, where it
+// is an X window through their Xwayland.
 #include <gtest/gtest.h>
+#include <stdlib.h>  // for setenv
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>   // for std::sscanf
+#include <cstdint>
+#include <cstdio>   // for std::sscanf, std::snprintf
 #include <cstdlib>  // for std::abs
 #include <functional>
 #include <ostream>
@@ -19,8 +22,13 @@
 
 #include "busybar_session.h"
 #include "debian13_root.h"
+#include "desktop_state.h"
 #include "text_file.h"
+#include "wait_until.h"
 #include "wayland_fixture.h"
+#include "x_display.h"
+#include "x_server.h"
+#include "xtest_input.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -33,14 +41,51 @@ constexpr Millis kSettle{500};
 // How long the pointer rests on the meter before a click, as a user's would.
 constexpr Millis kRest{1'000};
 
-enum class Compositor { kSway, kLabwc, kKwin };
+enum class Compositor { kSway, kLabwc, kKwin, kWeston, kMutter, kGnomeShell };
 
 struct CompositorCase {
     const char* name;
     Compositor compositor;
+    // Why a click on the meter does not give it the keys there (the click tests leave the
+    // compositor out); null where it does.
+    const char* clickGivesNoKeys = nullptr;
+    // The rows a bar of the compositor's own reserves at the output's top, below which the
+    // meter's place is counted.
+    int topBar = 0;
 };
 
 static void PrintTo(const CompositorCase& c, std::ostream* out) { *out << c.name; }
+
+static const CompositorCase kCompositors[] = {
+    {"Sway", Compositor::kSway},
+    {"Labwc", Compositor::kLabwc},
+    {"Kwin", Compositor::kKwin},
+    {"Weston", Compositor::kWeston,
+     "weston's X window manager focuses every window it manages as it maps, so the meter is left "
+     "unmanaged there and never takes the keys"},
+    {"Mutter", Compositor::kMutter},
+    {"GnomeShell", Compositor::kGnomeShell, nullptr, 32},
+};
+
+// The rows of the table for which `keep` holds.
+static std::vector<CompositorCase> CompositorsWhere(bool (*keep)(const CompositorCase&)) {
+    std::vector<CompositorCase> kept;
+    for (const CompositorCase& c : kCompositors) {
+        if (keep(c)) kept.push_back(c);
+    }
+    return kept;
+}
+
+static std::string CaseName(const ::testing::TestParamInfo<CompositorCase>& param) {
+    return param.param.name;
+}
+
+// The left button, as evdev numbers it (mutter's input API); the keysyms of Return, Up and
+// Escape.
+constexpr int kLeftButton = 272;
+constexpr uint32_t kKeysymReturn = 0xFF0D;
+constexpr uint32_t kKeysymUp = 0xFF52;
+constexpr uint32_t kKeysymEscape = 0xFF1B;
 
 // Where a frame lies on the output, top left origin.
 struct FrameRect {
@@ -63,6 +108,15 @@ static constexpr int kTerminalY = kHeight / 2;
 class Debian13Test : public WaylandTest, public ::testing::WithParamInterface<CompositorCase> {
 protected:
     Compositor compositor = GetParam().compositor;
+    // mutter and gnome-shell: busybar is an X client of their Xwayland, which the test reads,
+    // and input goes through one session of their RemoteDesktop API for the whole test (a
+    // button reaches an X window only from a session that moved the pointer onto it).
+    bool mutterInput = compositor == Compositor::kMutter || compositor == Compositor::kGnomeShell;
+    XDisplay xwayland;
+    RemoteDesktop remote;
+    // weston: the Xvfb its X11 backend shows its output in and takes input from.
+    XServer outer;
+    XDisplay outerDisplay;
     std::string typedPath;     // what the terminal's `cat` writes
     std::string typedAtStart;  // what it held once the terminal had the keyboard
 
@@ -93,23 +147,100 @@ protected:
             case Compositor::kKwin:
                 started = StartKwin(&session, tempDir, kWidth, kHeight);
                 break;
+            case Compositor::kWeston:
+                ASSERT_TRUE(StartXvfb(&outer, kWidth, kHeight, tempDir + "/xvfb.log"));
+                ASSERT_TRUE(ConnectDisplay(&outerDisplay, outer.name));
+                started = StartWeston(&session, tempDir, outer.name, kWidth, kHeight) &&
+                          WaitUntil(
+                              [&] {
+                                  // Its desktop is drawn: the output's corner shows it.
+                                  Image corner;
+                                  return GrabOutput(FrameRect{0, 0, 1, 1}, &corner) &&
+                                         PixelAt(corner, 0, 0) == kWestonBackground;
+                              },
+                              kShownTimeout);
+                break;
+            case Compositor::kMutter:
+                started = StartMutter(&session, tempDir, kWidth, kHeight, /*xwayland=*/true);
+                break;
+            case Compositor::kGnomeShell:
+                started = StartGnomeShell(&session, tempDir, kWidth, kHeight);
+                break;
         }
         ASSERT_TRUE(started) << GetParam().name << " did not start; its messages:\n"
                              << CompositorLog();
+        if (mutterInput) {
+            for (const std::string& entry : session.env) {
+                if (entry.starts_with("XAUTHORITY=")) {
+                    ASSERT_EQ(setenv("XAUTHORITY", entry.c_str() + 11, 1), 0);
+                }
+            }
+            ASSERT_TRUE(ConnectDisplay(&xwayland, ":0")) << "cannot connect to the Xwayland";
+            ASSERT_TRUE(OpenRemoteDesktop(session, &remote));
+        }
+        if (compositor == Compositor::kGnomeShell) {
+            // Its overview, open at start, closed as a user would.
+            bool open = true;
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    return TapKeysyms({kKeysymEscape}) && GnomeShellOverviewOpen(session, &open) &&
+                           !open;
+                },
+                kShownTimeout))
+                << "gnome-shell's overview stays open";
+        }
         // A seat without input devices has no pointer, and no client would see a click: a
         // pointer device stays for the whole test (those of wlrctl and of kwin's fake input go
         // with each command).
-        Child* pointer = SpawnClient(compositor == Compositor::kKwin
-                                         ? std::vector<std::string>{KWIN_FAKE_INPUT_PATH, "hold"}
-                                         : std::vector<std::string>{VIRTUAL_POINTER_PATH});
-        ASSERT_NE(pointer, nullptr);
-        ASSERT_TRUE(WaitForLine(pointer, Stream::kOut, "ready", kShownTimeout))
-            << "no virtual pointer: " << LinesSoFar(*pointer, Stream::kErr);
+        if (compositor == Compositor::kSway || compositor == Compositor::kLabwc ||
+            compositor == Compositor::kKwin) {
+            Child* pointer =
+                SpawnClient(compositor == Compositor::kKwin
+                                ? std::vector<std::string>{KWIN_FAKE_INPUT_PATH, "hold"}
+                                : std::vector<std::string>{VIRTUAL_POINTER_PATH});
+            ASSERT_NE(pointer, nullptr);
+            ASSERT_TRUE(WaitForLine(pointer, Stream::kOut, "ready", kShownTimeout))
+                << "no virtual pointer: " << LinesSoFar(*pointer, Stream::kErr);
+        }
+    }
+
+    void TearDown() override {
+        if (remote.steps >= 0) {
+            EXPECT_TRUE(CloseRemoteDesktop(&remote));
+        }
+        DisconnectDisplay(&xwayland);
+        DisconnectDisplay(&outerDisplay);
+        WaylandTest::TearDown();
+        StopXvfb(&outer);
+    }
+
+    // Taps the key of each of these keysyms: through mutter's input API or the Xvfb weston
+    // reads.
+    bool TapKeysyms(const std::vector<uint32_t>& keysyms) {
+        for (const uint32_t keysym : keysyms) {
+            if (compositor == Compositor::kWeston) {
+                const uint8_t keycode = KeycodeForKeysym(&outerDisplay, keysym);
+                if (keycode == 0 || !TapKey(&outerDisplay, keycode)) return false;
+            } else {
+                char step[16];
+                std::snprintf(step, sizeof step, "key=%x", keysym);
+                if (!RemoteDesktopStep(&remote, step)) return false;
+            }
+        }
+        return true;
     }
 
     // Types text ('\n' is Return) into whatever has the keyboard.
     bool Type(std::string_view text) {
         if (compositor == Compositor::kKwin) return FakeInputType(session, text);
+        if (compositor == Compositor::kWeston || mutterInput) {
+            // Printable ASCII characters are their own keysyms.
+            std::vector<uint32_t> keysyms;
+            for (const char c : text) {
+                keysyms.push_back(c == '\n' ? kKeysymReturn : static_cast<unsigned char>(c));
+            }
+            return TapKeysyms(keysyms);
+        }
         std::vector<std::string> keys;
         if (text.ends_with('\n')) {
             text.remove_suffix(1);
@@ -120,6 +251,7 @@ protected:
 
     bool TypeUp() {
         if (compositor == Compositor::kKwin) return FakeInputArrow(session, true);
+        if (compositor == Compositor::kWeston || mutterInput) return TapKeysyms({kKeysymUp});
         return TypeText(session, "", {"Up"});
     }
 
@@ -131,6 +263,16 @@ protected:
                 return WlrctlMovePointer(session, x, y);
             case Compositor::kKwin:
                 return FakeInputMovePointer(session, x, y);
+            case Compositor::kWeston:
+                return MovePointerTo(&outerDisplay, x, y);
+            case Compositor::kMutter:
+            case Compositor::kGnomeShell:
+                // The input API moves the pointer only by so much: from the bottom right corner,
+                // where a move a long way down and right leaves it (one down and left opened
+                // gnome-shell's overview here, as its top left corner does).
+                return RemoteDesktopStep(&remote, "move=4000,4000") &&
+                       RemoteDesktopStep(&remote, "move=" + std::to_string(x - (kWidth - 1)) + "," +
+                                                      std::to_string(y - (kHeight - 1)));
         }
         return false;
     }
@@ -143,15 +285,60 @@ protected:
                 return WlrctlClick(session);
             case Compositor::kKwin:
                 return FakeInputClick(session);
+            case Compositor::kWeston:
+                return ClickButton(&outerDisplay, 1);
+            case Compositor::kMutter:
+            case Compositor::kGnomeShell:
+                return RemoteDesktopStep(&remote, "press=" + std::to_string(kLeftButton)) &&
+                       RemoteDesktopStep(&remote, "release=" + std::to_string(kLeftButton));
         }
         return false;
     }
 
-    // Clicks a place: as the pointer arrives there, or after it rested there for a second.
-    void ClickAt(int x, int y, bool rest) {
+    // Clicks a place: as the pointer arrives there, or after it rested there for a second. With
+    // `window`, an X window there, the click waits until the X server has the pointer on it (a
+    // button that comes sooner may reach no one), moving it there again meanwhile: the first
+    // moves of a new session of mutter's input API did not always reach Xwayland.
+    void ClickAt(int x, int y, bool rest, uint32_t window = 0) {
         ASSERT_TRUE(MoveTo(x, y));
+        if (window != 0) {
+            auto arrived = [&] {
+                const uint32_t under = PointerWindow(&xwayland);
+                return under == window || under == TopLevelOf(&xwayland, window);
+            };
+            ASSERT_TRUE(
+                WaitUntil([&] { return arrived() || (MoveTo(x, y) && arrived()); }, kShownTimeout))
+                << "the pointer did not reach the window";
+        }
         if (rest) std::this_thread::sleep_for(kRest);
         ASSERT_TRUE(Click());
+    }
+
+    // Waits until the meter has the keyboard, or no longer has it. A click gives it the
+    // keyboard only once busybar has asked for it and the compositor has followed: keys typed
+    // sooner still go where they went before. Through Xwayland, the X focus and the
+    // compositor's active window say where the keys go; on kwin, the last keyboard event in
+    // busybar's protocol log (the other compositors give it a keyboard only when the test's
+    // typing makes one, so there it has none to wait on).
+    void WaitForKeys(Child* busybar, uint32_t meter, bool onMeter) {
+        if (meter != 0) {
+            auto focused = [&] {
+                const uint32_t focus = QueryInputFocus(&xwayland);
+                const uint32_t active = ActiveWindow(&xwayland);
+                const uint32_t top = TopLevelOf(&xwayland, meter);
+                return (focus == meter || focus == top) && (active == meter || active == top);
+            };
+            ASSERT_TRUE(WaitUntil([&] { return focused() == onMeter; }, kShownTimeout))
+                << (onMeter ? "busybar did not get the keyboard" : "busybar kept the keyboard")
+                << "; the X focus is on " << QueryInputFocus(&xwayland) << ", the active window is "
+                << ActiveWindow(&xwayland) << ", the meter is " << meter;
+        } else if (compositor == Compositor::kKwin) {
+            ASSERT_TRUE(
+                WaitUntil([&] { return KeyboardEntered(busybar) == onMeter; }, kShownTimeout))
+                << (onMeter ? "busybar did not get the keyboard" : "busybar kept the keyboard")
+                << "; its protocol log:\n"
+                << LinesSoFar(*busybar, Stream::kErr);
+        }
     }
 
     // Waits until the terminal has received `text` after what it held at start.
@@ -216,9 +403,47 @@ protected:
         EXPECT_EQ(end.code, kBusybarExitStatus);
     }
 
-    // What the output shows in the rectangle, through the screencopy protocol (sway, labwc).
-    bool Grab(const FrameRect& rect, Image* image) {
+    // Whether the test reads what the output shows: through the screencopy protocol (sway,
+    // labwc) or from the Xvfb that shows weston's output. Elsewhere it asks where the compositor
+    // put busybar's windows.
+    bool Screenshots() const {
+        return compositor == Compositor::kSway || compositor == Compositor::kLabwc ||
+               compositor == Compositor::kWeston;
+    }
+
+    // What the output shows in the rectangle.
+    bool GrabOutput(const FrameRect& rect, Image* image) {
+        if (compositor == Compositor::kWeston) {
+            return GrabImage(&outerDisplay, outerDisplay.root, rect.x, rect.y, rect.width,
+                             rect.height, image);
+        }
         return Screenshot(session, OutputRect{rect.x, rect.y, rect.width, rect.height}, image);
+    }
+
+    // busybar's X windows on mutter's Xwayland, each with where it is.
+    std::vector<std::pair<uint32_t, FrameRect>> XFrames() {
+        std::vector<std::pair<uint32_t, FrameRect>> frames;
+        for (const uint32_t window : FindWindowsByClass(&xwayland, "busybar", "busybar")) {
+            WindowPlace place;
+            if (IsViewable(&xwayland, window) && QueryWindowPlace(&xwayland, window, &place)) {
+                frames.push_back({window, FrameRect{place.OuterX(), place.OuterY(),
+                                                    place.OuterWidth(), place.OuterHeight()}});
+            }
+        }
+        return frames;
+    }
+
+    // What busybar shows in the rectangle: the output there, or on mutter the contents of its X
+    // window that lies exactly there.
+    bool Grab(const FrameRect& rect, Image* image) {
+        if (!mutterInput) return GrabOutput(rect, image);
+        for (const auto& [window, place] : XFrames()) {
+            if (place.x == rect.x && place.y == rect.y && place.width == rect.width &&
+                place.height == rect.height) {
+                return GrabImage(&xwayland, window, 0, 0, rect.width, rect.height, image);
+            }
+        }
+        return false;
     }
 
     // Grabs the rectangle until `ready` holds for the image.
@@ -232,26 +457,40 @@ protected:
         return false;
     }
 
-    // Waits until kwin lists a busybar window at each of the frames. *listed says what was
-    // listed last.
+    // Where busybar's windows are, as kwin lists them or as mutter's Xwayland has them.
+    std::vector<FrameRect> ListedFrames() {
+        std::vector<FrameRect> frames;
+        if (mutterInput) {
+            for (const auto& [window, place] : XFrames()) frames.push_back(place);
+            return frames;
+        }
+        std::vector<KwinWindow> windows;
+        if (!KwinWindows(session, &windows)) return frames;
+        for (const KwinWindow& w : windows) {
+            if (w.resourceClass == "busybar") {
+                frames.push_back(FrameRect{w.rect.x, w.rect.y, w.rect.width, w.rect.height});
+            }
+        }
+        return frames;
+    }
+
+    // Waits until busybar has a window at each of the frames. *listed says where its windows
+    // were last.
     bool WaitForListedFrames(const std::vector<FrameRect>& frames, std::string* listed) {
         const Clock::time_point deadline = Clock::now() + kShownTimeout;
         while (Clock::now() < deadline) {
-            std::vector<KwinWindow> windows;
-            if (!KwinWindows(session, &windows)) windows.clear();
+            const std::vector<FrameRect> shown = ListedFrames();
             listed->clear();
-            for (const KwinWindow& w : windows) {
-                *listed += w.resourceClass + " " + std::to_string(w.rect.x) + "," +
-                           std::to_string(w.rect.y) + " " + std::to_string(w.rect.width) + "x" +
-                           std::to_string(w.rect.height) + (w.active ? " active" : "") + "\n";
+            for (const FrameRect& f : shown) {
+                *listed += std::to_string(f.x) + "," + std::to_string(f.y) + " " +
+                           std::to_string(f.width) + "x" + std::to_string(f.height) + "\n";
             }
-            auto shown = [&](const FrameRect& f) {
-                return std::any_of(windows.begin(), windows.end(), [&](const KwinWindow& w) {
-                    return w.resourceClass == "busybar" && w.rect.x == f.x && w.rect.y == f.y &&
-                           w.rect.width == f.width && w.rect.height == f.height;
+            auto there = [&](const FrameRect& f) {
+                return std::any_of(shown.begin(), shown.end(), [&](const FrameRect& s) {
+                    return s.x == f.x && s.y == f.y && s.width == f.width && s.height == f.height;
                 });
             };
-            if (std::all_of(frames.begin(), frames.end(), shown)) return true;
+            if (std::all_of(frames.begin(), frames.end(), there)) return true;
             std::this_thread::sleep_for(kPollInterval);
         }
         return false;
@@ -312,17 +551,26 @@ protected:
         ASSERT_NO_FATAL_FAILURE(WaitForEmptyFrame(kKeyedFrame));
         const int meterX = kKeyedFrame.x + kKeyedFrame.width / 2;
         const int meterY = kKeyedFrame.y + kClickRow / 8;
+        // Through Xwayland, the meter's X window, which the pointer must reach before a click.
+        uint32_t meter = 0;
+        if (mutterInput) {
+            meter = WaitForMappedWindow(&xwayland, "busybar", "busybar", kShownTimeout);
+            ASSERT_NE(meter, 0u);
+        }
 
-        ASSERT_NO_FATAL_FAILURE(ClickAt(meterX, meterY, rest));
+        ASSERT_NO_FATAL_FAILURE(ClickAt(meterX, meterY, rest, meter));
+        ASSERT_NO_FATAL_FAILURE(WaitForKeys(busybar, meter, true));
         ASSERT_TRUE(TypeUp());
         WaitForValue(busybar, 2);
 
         ASSERT_NO_FATAL_FAILURE(ClickAt(kTerminalX, kTerminalY, false));
+        ASSERT_NO_FATAL_FAILURE(WaitForKeys(busybar, meter, false));
         ASSERT_TRUE(Type("back q\n"));
         EXPECT_TRUE(WaitForTyped("back q\n")) << "foot received:\n" << ReadText(typedPath);
         ExpectRunning(busybar);
 
-        ASSERT_NO_FATAL_FAILURE(ClickAt(meterX, meterY, rest));
+        ASSERT_NO_FATAL_FAILURE(ClickAt(meterX, meterY, rest, meter));
+        ASSERT_NO_FATAL_FAILURE(WaitForKeys(busybar, meter, true));
         ASSERT_TRUE(TypeUp());
         WaitForValue(busybar, 4);
         ExpectQuitsOnQ(busybar);
@@ -346,6 +594,25 @@ private:
         return true;
     }
 
+    // Whether the last keyboard event in busybar's protocol log (WAYLAND_DEBUG) is an enter:
+    // "wl_keyboard@N.enter(...)" rather than "wl_keyboard@N.leave(...)".
+    static bool KeyboardEntered(Child* busybar) {
+        std::string line;
+        while (ReadLine(busybar, Stream::kErr, &line, Millis(20))) {
+        }
+        const std::string log = LinesSoFar(*busybar, Stream::kErr);
+        size_t enter = std::string::npos;
+        size_t leave = std::string::npos;
+        for (size_t at = log.find("wl_keyboard@"); at != std::string::npos;
+             at = log.find("wl_keyboard@", at + 1)) {
+            const size_t dot = log.find_first_not_of("0123456789", at + 12);
+            if (dot == std::string::npos) break;
+            if (log.compare(dot, 7, ".enter(") == 0) enter = at;
+            if (log.compare(dot, 7, ".leave(") == 0) leave = at;
+        }
+        return enter != std::string::npos && (leave == std::string::npos || leave < enter);
+    }
+
     // The top row of the last part of its surface that busybar repainted, as its protocol log
     // (WAYLAND_DEBUG) says: "wl_surface@N.damage_buffer(X, Y, WIDTH, HEIGHT)". -1 when none.
     static int LastDamageTop(Child* busybar) {
@@ -363,13 +630,17 @@ private:
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(Compositors, Debian13Test,
-                         ::testing::Values(CompositorCase{"Sway", Compositor::kSway},
-                                           CompositorCase{"Labwc", Compositor::kLabwc},
-                                           CompositorCase{"Kwin", Compositor::kKwin}),
-                         [](const ::testing::TestParamInfo<CompositorCase>& param) {
-                             return param.param.name;
-                         });
+// The click tests, for the compositors where a click gives the meter the keys.
+class Debian13ClickTest : public Debian13Test {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Compositors, Debian13Test,
+    ::testing::ValuesIn(CompositorsWhere([](const CompositorCase&) { return true; })), CaseName);
+INSTANTIATE_TEST_SUITE_P(Compositors, Debian13ClickTest,
+                         ::testing::ValuesIn(CompositorsWhere([](const CompositorCase& c) {
+                             return c.clickGivesNoKeys == nullptr;
+                         })),
+                         CaseName);
 
 // No focus at start: text typed right after busybar shows its frame reaches the terminal whole,
 // the q in it included, and busybar goes on running.
@@ -386,29 +657,31 @@ TEST_P(Debian13Test, KeysStayWithTheTerminalAtStart) {
 // A click on the meter gives it the keys: Up raises the bar. One click back on the terminal gives
 // them back: text typed then reaches it whole, its q included. Clicked again, the meter takes Up
 // and ends on q with status 90.
-TEST_P(Debian13Test, ClickAsThePointerArrivesGivesTheKeysAndClickBackTakesThem) {
+TEST_P(Debian13ClickTest, ClickAsThePointerArrivesGivesTheKeysAndClickBackTakesThem) {
     ClickGivesTheKeysAndClickBackTakesThem(false);
 }
 
 // The same, each click on the meter made a second after the pointer arrived on it.
-TEST_P(Debian13Test, ClickAfterThePointerRestedGivesTheKeysAndClickBackTakesThem) {
+TEST_P(Debian13ClickTest, ClickAfterThePointerRestedGivesTheKeysAndClickBackTakesThem) {
     ClickGivesTheKeysAndClickBackTakesThem(true);
 }
 
-// Copies asked for three corners are each exactly there: the frame's pixels, and the ring around
-// it as it was before (kwin: its list of windows).
+// Copies asked for three corners are each exactly there (the top one below the compositor's top
+// bar): the frame's pixels, and the ring around it as it was before (kwin, mutter: where they
+// have busybar's windows).
 TEST_P(Debian13Test, FramesAreAtTheCornersAsked) {
     struct Corner {
         std::vector<std::string> args;
         FrameRect frame;
     };
-    const std::vector<Corner> corners = {{{}, {kWidth - 10, kHeight - 234, 10, 234}},
-                                         {{"100x50+10+20"}, {10, kHeight - 20 - 50, 100, 50}},
-                                         {{"100x50-10-20"}, {kWidth - 10 - 100, 20, 100, 50}}};
+    const std::vector<Corner> corners = {
+        {{}, {kWidth - 10, kHeight - 234, 10, 234}},
+        {{"100x50+10+20"}, {10, kHeight - 20 - 50, 100, 50}},
+        {{"100x50-10-20"}, {kWidth - 10 - 100, GetParam().topBar + 20, 100, 50}}};
     Image before;
-    const bool screenshots = compositor == Compositor::kSway || compositor == Compositor::kLabwc;
+    const bool screenshots = Screenshots();
     if (screenshots) {
-        ASSERT_TRUE(Screenshot(session, OutputRect{0, 0, kWidth, kHeight}, &before));
+        ASSERT_TRUE(GrabOutput(FrameRect{0, 0, kWidth, kHeight}, &before));
     }
     for (const Corner& corner : corners) ASSERT_NE(StartBusybar(corner.args), nullptr);
     if (!screenshots) {

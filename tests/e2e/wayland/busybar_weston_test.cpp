@@ -43,18 +43,6 @@ struct WestonCase {
 
 static void PrintTo(const WestonCase& c, std::ostream* os) { *os << c.name; }
 
-// The display weston's Xwayland listens on, from the line weston logs as it sets it up.
-static bool XwaylandDisplayFromLog(const std::string& log, std::string* name) {
-    static constexpr std::string_view kListening = "xserver listening on display ";
-    const size_t at = log.find(kListening);
-    if (at == std::string::npos) return false;
-    const size_t start = at + kListening.size();
-    const size_t end = log.find('\n', start);
-    if (end == std::string::npos) return false;
-    *name = log.substr(start, end - start);
-    return !name->empty();
-}
-
 class BusybarWestonTest : public WaylandTest, public ::testing::WithParamInterface<WestonCase> {
 protected:
     XServer outer;  // the Xvfb weston shows its output in and reads its input from

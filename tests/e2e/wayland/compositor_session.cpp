@@ -7,11 +7,11 @@
 #include <fcntl.h>     // for O_CLOEXEC
 #include <signal.h>    // for SIGTERM
 #include <sys/stat.h>  // for stat, chmod, mkdir, S_ISSOCK
-#include <unistd.h>    // for pipe2, write, close
+#include <unistd.h>    // for pipe2, write, close, chown
 
 #include <chrono>
 #include <cstdint>
-#include <cstdio>  // for std::sscanf
+#include <cstdio>  // for std::sscanf, std::snprintf
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -261,30 +261,51 @@ static std::string MutterXauthority(const std::string& runtimeDir) {
     return std::string();
 }
 
-bool StartMutter(CompositorSession* session, const std::string& dir, int width, int height,
-                 bool xwayland) {
-    session->logPath = dir + "/mutter.log";
+// Xwayland's socket directory, which the private /tmp lacks: one that mutter would make is not
+// open to all, and mutter gives up on it.
+static bool MakeXSocketDirectory() {
+    const char* dir = "/tmp/.X11-unix";
+    return (mkdir(dir, 01777) == 0 || errno == EEXIST) && chmod(dir, 01777) == 0;
+}
+
+// Starts mutter or gnome-shell (`program`, which takes mutter's options) headless and waits until
+// its Wayland socket is there, its idle monitor answers and `ready` holds.
+static bool StartMutterProgram(CompositorSession* session, const std::string& dir,
+                               const std::string& program, int width, int height, bool xwayland,
+                               const std::function<bool()>& ready) {
+    session->logPath = dir + "/" + program + ".log";
     session->waylandDisplay = "wayland-test";
-    session->env = {"WAYLAND_DISPLAY=" + session->waylandDisplay};
-    // Xwayland's socket directory, which the private /tmp lacks: the one mutter would make is
-    // not open to all, and mutter gives up on it.
-    const std::string socketDir = "/tmp/.X11-unix";
-    if (xwayland && (mkdir(socketDir.c_str(), 01777) != 0 && errno != EEXIST)) return false;
-    if (xwayland && chmod(socketDir.c_str(), 01777) != 0) return false;
+    session->env.push_back("WAYLAND_DISPLAY=" + session->waylandDisplay);
+    if (xwayland && !MakeXSocketDirectory()) return false;
+    // No key repeat: on a loaded machine a key's release sent through the input API can come
+    // later than the repeat delay, and the terminal would repeat the key. GSettings read from a
+    // key file in the user's home, as the test writes it.
+    const std::string settings = session->user.home + "/.config/glib-2.0/settings";
+    if (!MakeDirectories(settings) ||
+        !WriteFile(settings + "/keyfile",
+                   "[org/gnome/desktop/peripherals/keyboard]\nrepeat=false\n")) {
+        return false;
+    }
+    for (const std::string& made :
+         {session->user.home + "/.config", session->user.home + "/.config/glib-2.0", settings,
+          settings + "/keyfile"}) {
+        if (chown(made.c_str(), session->user.uid, session->user.gid) != 0) return false;
+    }
     std::string xauthority;
-    auto ready = [&] {
+    auto started = [&] {
         if (xwayland) {
             xauthority = MutterXauthority(session->user.runtimeDir);
-            if (xauthority.empty() || !IsSocket(socketDir + "/X0")) return false;
+            if (xauthority.empty() || !IsSocket("/tmp/.X11-unix/X0")) return false;
         }
         return IsSocket(session->user.runtimeDir + "/" + session->waylandDisplay) &&
                RunToEnd(SessionClient(*session, {"dbus-send", "--session", "--print-reply",
                                                  "--dest=org.gnome.Mutter.IdleMonitor",
                                                  "/org/gnome/Mutter/IdleMonitor/Core",
                                                  "org.gnome.Mutter.IdleMonitor.GetIdletime"}),
-                        kCommandTimeout);
+                        kCommandTimeout) &&
+               ready();
     };
-    std::vector<std::string> argv = {"mutter",
+    std::vector<std::string> argv = {program,
                                      "--wayland",
                                      "--headless",
                                      "--sm-disable",
@@ -293,11 +314,109 @@ bool StartMutter(CompositorSession* session, const std::string& dir, int width, 
                                      "--wayland-display",
                                      session->waylandDisplay};
     if (!xwayland) argv.push_back("--no-x11");
-    if (!StartSessionBus(session) || !StartCompositor(session, argv, {}, ready)) return false;
+    if (!StartSessionBus(session) ||
+        !StartCompositor(session, argv, {"GSETTINGS_BACKEND=keyfile"}, started)) {
+        return false;
+    }
     if (xwayland) {
         session->env.push_back("DISPLAY=:0");
         session->env.push_back("XAUTHORITY=" + xauthority);
     }
+    return true;
+}
+
+bool StartMutter(CompositorSession* session, const std::string& dir, int width, int height,
+                 bool xwayland) {
+    session->env.clear();
+    return StartMutterProgram(session, dir, "mutter", width, height, xwayland, [] { return true; });
+}
+
+// Runs dbus-send on the session bus with these arguments; its output in *out.
+static bool SessionBusSend(const CompositorSession& session, const std::vector<std::string>& args,
+                           std::string* out = nullptr) {
+    std::vector<std::string> argv = {"dbus-send", "--session", "--print-reply"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunToEnd(SessionClient(session, argv), kCommandTimeout, out);
+}
+
+bool GnomeShellOverviewOpen(const CompositorSession& session, bool* open) {
+    std::string reply;
+    if (!SessionBusSend(
+            session,
+            {"--dest=org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties.Get",
+             "string:org.gnome.Shell", "string:OverviewActive"},
+            &reply)) {
+        return false;
+    }
+    *open = reply.find("boolean true") != std::string::npos;
+    return true;
+}
+
+bool StartGnomeShell(CompositorSession* session, const std::string& dir, int width, int height) {
+    // A session bus's configuration serves as the stand-in system bus.
+    const std::string systemSocket = session->user.runtimeDir + "/system_bus";
+    SpawnOptions bus = AsUser(session->user, {"dbus-daemon", "--session", "--nofork",
+                                              "--address=unix:path=" + systemSocket});
+    bus.captureOutput = false;
+    bus.outputFile = dir + "/system-bus.log";
+    if (!SpawnChild(&session->systemBus, bus) ||
+        !WaitUntil([&] { return IsSocket(systemSocket); },
+                   [&] { return Running(&session->systemBus); }, kStartTimeout)) {
+        return false;
+    }
+    session->env = {"DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + systemSocket};
+    // It opens the overview once it has started up.
+    auto overviewOpened = [&] {
+        bool open = false;
+        return GnomeShellOverviewOpen(*session, &open) && open;
+    };
+    return StartMutterProgram(session, dir, "gnome-shell", width, height, true, overviewOpened);
+}
+
+bool XwaylandDisplayFromLog(const std::string& log, std::string* name) {
+    static constexpr std::string_view kListening = "xserver listening on display ";
+    const size_t at = log.find(kListening);
+    if (at == std::string::npos) return false;
+    const size_t start = at + kListening.size();
+    const size_t end = log.find('\n', start);
+    if (end == std::string::npos) return false;
+    *name = log.substr(start, end - start);
+    return !name->empty();
+}
+
+// An RGB colour as six hexadecimal digits.
+static std::string HexColour(uint32_t rgb) {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%06x", static_cast<unsigned>(rgb & 0xFFFFFF));
+    return digits;
+}
+
+bool StartWeston(CompositorSession* session, const std::string& dir,
+                 const std::string& outerDisplay, int width, int height) {
+    session->logPath = dir + "/weston.log";
+    session->waylandDisplay = "wayland-weston";
+    session->env = {"WAYLAND_DISPLAY=" + session->waylandDisplay};
+    const std::string configPath = dir + "/weston.ini";
+    if (!MakeXSocketDirectory() || !WriteFile(configPath,
+                                              "[shell]\npanel-position=none\nbackground-image=\n"
+                                              "background-color=0xff" +
+                                                  HexColour(kWestonBackground) + "\n")) {
+        return false;
+    }
+    std::string xwayland;
+    auto ready = [&] {
+        return IsSocket(session->user.runtimeDir + "/" + session->waylandDisplay) &&
+               XwaylandDisplayFromLog(ReadText(session->logPath), &xwayland);
+    };
+    if (!StartCompositor(
+            session,
+            {"weston", "--config=" + configPath, "--backend=x11-backend.so", "--use-pixman",
+             "--xwayland", "--width=" + std::to_string(width), "--height=" + std::to_string(height),
+             "--socket=" + session->waylandDisplay},
+            {"DISPLAY=" + outerDisplay}, ready)) {
+        return false;
+    }
+    session->env.push_back("DISPLAY=" + xwayland);
     return true;
 }
 
@@ -329,6 +448,7 @@ bool StartKwin(CompositorSession* session, const std::string& dir, int width, in
 void StopCompositor(CompositorSession* session) {
     StopChild(&session->process, kStopGrace);
     StopChild(&session->bus, kStopGrace);
+    StopChild(&session->systemBus, kStopGrace);
 }
 
 SpawnOptions SessionClient(const CompositorSession& session, const std::vector<std::string>& argv,

@@ -1,9 +1,10 @@
 // A headless Wayland compositor for one test, run as the unprivileged test user in the test's
-// private namespace: sway, or mutter or kwin on a session bus of their own, the environment
-// their clients need, input injected into them and screenshots taken from sway. Everything started
-// here is ended by its pid.
+// private namespace: sway, labwc, weston, or mutter, gnome-shell or kwin on a session bus of
+// their own, the environment their clients need, input injected into them and screenshots taken
+// from sway. Everything started here is ended by its pid.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,7 @@ struct CompositorSession {
     WaylandUser user;
     Child process;
     Child bus;                     // the session bus, for a compositor that needs one
+    Child systemBus;               // a stand-in system bus (gnome-shell)
     std::string logPath;           // the compositor's own messages
     std::string waylandDisplay;    // the socket's name in the user's runtime directory
     std::vector<std::string> env;  // "NAME=value" entries a client of the session needs
@@ -53,12 +55,33 @@ bool StartNestedSway(CompositorSession* session, const CompositorSession& outer,
 bool StartMutter(CompositorSession* session, const std::string& dir, int width, int height,
                  bool xwayland = false);
 
+// Starts gnome-shell headless as StartMutter starts mutter with its Xwayland, with a stand-in
+// system bus as well (without one it dies at start), and waits until it has opened the overview
+// at the end of its start-up (Escape closes it; until then keys go to its search). Its top bar
+// reserves the output's top 32 rows, and its top left corner opens the overview again.
+bool StartGnomeShell(CompositorSession* session, const std::string& dir, int width, int height);
+
+// Whether gnome-shell shows its overview, as it says on the session bus.
+bool GnomeShellOverviewOpen(const CompositorSession& session, bool* open);
+
+// Starts weston on its X11 backend, shown in a window of the X server `outerDisplay` and taking
+// its input from there (its headless backend has no seat), with its Xwayland; waits until it
+// says which display that Xwayland listens on, and gives its clients that DISPLAY. weston starts
+// the Xwayland itself when the first X client connects. Its desktop has no panel and is all
+// kWestonBackground (its shell draws it a little later).
+constexpr uint32_t kWestonBackground = 0x204060;
+bool StartWeston(CompositorSession* session, const std::string& dir,
+                 const std::string& outerDisplay, int width, int height);
+
+// The display weston's Xwayland listens on, from the line weston logs as it sets it up.
+bool XwaylandDisplayFromLog(const std::string& log, std::string* name);
+
 // Starts kwin headless (a plain copy of it, in `dir`, from the user's root when it has one) with
 // one virtual output, on a session bus of its own, accepting fake input from any client, and waits
 // until a client can list its globals.
 bool StartKwin(CompositorSession* session, const std::string& dir, int width, int height);
 
-// Ends the compositor and its bus by their pids (SIGTERM, then SIGKILL after a grace period)
+// Ends the compositor and its buses by their pids (SIGTERM, then SIGKILL after a grace period)
 // and reaps them.
 void StopCompositor(CompositorSession* session);
 
