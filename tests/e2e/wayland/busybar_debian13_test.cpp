@@ -595,17 +595,21 @@ private:
     }
 
     // Whether the last keyboard event in busybar's protocol log (WAYLAND_DEBUG) is an enter:
-    // "wl_keyboard@N.enter(...)" rather than "wl_keyboard@N.leave(...)".
+    // "wl_keyboard@N.enter(...)" rather than "wl_keyboard@N.leave(...)" (a newer libwayland
+    // writes "wl_keyboard#N").
     static bool KeyboardEntered(Child* busybar) {
         std::string line;
         while (ReadLine(busybar, Stream::kErr, &line, Millis(20))) {
         }
         const std::string log = LinesSoFar(*busybar, Stream::kErr);
+        constexpr std::string_view kKeyboard = "wl_keyboard";
         size_t enter = std::string::npos;
         size_t leave = std::string::npos;
-        for (size_t at = log.find("wl_keyboard@"); at != std::string::npos;
-             at = log.find("wl_keyboard@", at + 1)) {
-            const size_t dot = log.find_first_not_of("0123456789", at + 12);
+        for (size_t at = log.find(kKeyboard); at != std::string::npos;
+             at = log.find(kKeyboard, at + 1)) {
+            const size_t id = at + kKeyboard.size();
+            if (id >= log.size() || (log[id] != '@' && log[id] != '#')) continue;
+            const size_t dot = log.find_first_not_of("0123456789", id + 1);
             if (dot == std::string::npos) break;
             if (log.compare(dot, 7, ".enter(") == 0) enter = at;
             if (log.compare(dot, 7, ".leave(") == 0) leave = at;
