@@ -16,7 +16,6 @@
 #include "wayland/shm_buffer.h"
 
 struct LayerSurface {
-    HWND frame = NULLHANDLE;
     std::string layerNamespace;
     int32_t x = 0;  // the frame's bottom left corner on the output, y up
     int32_t y = 0;

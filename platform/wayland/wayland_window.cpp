@@ -190,7 +190,6 @@ bool CreateLayerSurface(StdWindow* window, ULONG, const char* className, const c
     // A layer surface has no title and no task-list entry: the title is not shown.
     if (!WaylandUp()) return false;
     LayerSurface& surface = surfaces.emplace_back();
-    surface.frame = window->frame;
     surface.layerNamespace = className;
     window->surface = &surface;
     return true;
