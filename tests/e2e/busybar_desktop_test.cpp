@@ -66,6 +66,17 @@ protected:
         EXPECT_FALSE(HasWindowState(&display, bar->window, "_NET_WM_STATE_DEMANDS_ATTENTION"));
     }
 
+    // True when the screen shows the colour in the middle of the window: a compositing window
+    // manager shows a window a few frames after placing it, and mutter goes on showing the
+    // last workspace's windows while it slides them away, where a click still lands on them.
+    bool ShowsInItsMiddle(uint32_t window, uint32_t rgb) {
+        const Rect outer = OuterRect(window);
+        Image middle;
+        return GrabImage(&display, display.root, outer.x + outer.width / 2,
+                         outer.y + outer.height / 2, 1, 1, &middle) &&
+               PixelAt(middle, 0, 0) == rgb;
+    }
+
     // A window's id and WM_CLASS (or its frame's client's), for failure messages.
     std::string DescribeWindow(uint32_t window) {
         char id[16];
@@ -218,16 +229,7 @@ TEST_P(WindowManagerTest, NeverTakesTheFocusStaysInSightAndTakesKeysWhenClicked)
         };
         // A tiling window manager keeps C to its tile, which may not reach the meter.
         WaitUntil(covers, kShortWait);
-        // A compositing manager shows C a few frames after it is placed.
-        EXPECT_TRUE(WaitUntil(
-            [&] {
-                const Rect cover = OuterRect(c.window);
-                Image middle;
-                return GrabImage(&display, display.root, cover.x + cover.width / 2,
-                                 cover.y + cover.height / 2, 1, 1, &middle) &&
-                       PixelAt(middle, 0, 0) == kCover;
-            },
-            kShortWait))
+        EXPECT_TRUE(WaitUntil([&] { return ShowsInItsMiddle(c.window, kCover); }, kShortWait))
             << "C is not shown";
         SCOPED_TRACE(::testing::Message() << "C at " << OuterRect(c.window) << ", the meter at "
                                           << meter << (covers() ? "" : " (C does not cover it)"));
@@ -255,7 +257,11 @@ TEST_P(WindowManagerTest, NeverTakesTheFocusStaysInSightAndTakesKeysWhenClicked)
     {
         SCOPED_TRACE("a click gives it the keys: Up raises the bar");
         // D, on this workspace, has the keys until then.
-        ASSERT_TRUE(StartTarget(0x00FFFF, "300x200+40+40", &d));
+        constexpr uint32_t kTarget = 0x00FFFF;
+        ASSERT_TRUE(StartTarget(kTarget, "300x200+40+40", &d));
+        // The click back on D below must land on D, not on the first workspace's C.
+        ASSERT_TRUE(WaitUntil([&] { return ShowsInItsMiddle(d.window, kTarget); }, kShortWait))
+            << "D is not shown";
         const Rect meter = OuterRect(bar.window);
         ASSERT_TRUE(MovePointerTo(&display, meter.x + meter.width / 2, meter.y + meter.height / 2));
         ASSERT_TRUE(ClickButton(&display, 1));
