@@ -262,7 +262,7 @@ protected:
 
     void SetUp() override {
         EvdevStandInTest::SetUp();
-        if (HasFatalFailure()) return;
+        if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_TRUE(MakeDirectories(kSessionDir));
         ASSERT_EQ(mount("busybar-sessions", kSessionDir, "tmpfs", 0, "mode=0755"), 0);
         ASSERT_EQ(setenv("XDG_SESSION_ID", kSession, 1), 0);

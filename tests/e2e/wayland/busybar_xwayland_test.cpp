@@ -73,7 +73,9 @@ protected:
     }
 
     void TearDown() override {
-        EXPECT_TRUE(CloseRemoteDesktop(&remote));
+        if (remote.steps >= 0) {
+            EXPECT_TRUE(CloseRemoteDesktop(&remote));
+        }
         DisconnectDisplay(&xwayland);
         WaylandTest::TearDown();
     }

@@ -23,9 +23,11 @@ void WaylandTest::SetUp() {
     char self[4096] = {};
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     ASSERT_GT(length, 0);
-    ASSERT_TRUE(RunToEnd(AsUser(session.user, {"test", "-x", self}), kClientStopGrace))
-        << "the build tree cannot be reached by uid " << session.user.uid << " (" << self
-        << "): build where every user may enter, not below a private home";
+    if (!RunToEnd(AsUser(session.user, {"test", "-x", self}), kClientStopGrace)) {
+        GTEST_SKIP() << "needs a build tree that uid " << session.user.uid
+                     << " can reach, to run the compositor's clients from it (" << self
+                     << "): build where every user may enter, not below a private home";
+    }
 }
 
 void WaylandTest::TearDown() {
