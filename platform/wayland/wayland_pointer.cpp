@@ -91,8 +91,24 @@ static void AxisStop(void*, wl_pointer*, uint32_t, uint32_t) {}
 static void AxisDiscrete(void*, wl_pointer*, uint32_t, int32_t) {}
 static void AxisValue120(void*, wl_pointer*, uint32_t, int32_t) {}
 
-static const wl_pointer_listener kPointerListener = {
-    Enter, Leave, Motion, Button, Axis, Frame, AxisSource, AxisStop, AxisDiscrete, AxisValue120};
+// Filled by name from an empty listener: each libwayland may add events (1.23 adds
+// axis_relative_direction) that a seat bound at version 5 never sends, whose slots stay empty.
+static wl_pointer_listener PointerListener() {
+    wl_pointer_listener listener{};
+    listener.enter = Enter;
+    listener.leave = Leave;
+    listener.motion = Motion;
+    listener.button = Button;
+    listener.axis = Axis;
+    listener.frame = Frame;
+    listener.axis_source = AxisSource;
+    listener.axis_stop = AxisStop;
+    listener.axis_discrete = AxisDiscrete;
+    listener.axis_value120 = AxisValue120;
+    return listener;
+}
+
+static const wl_pointer_listener kPointerListener = PointerListener();
 
 void TakePointer(wl_seat* seat) {
     if (seatPointer.pointer != nullptr) return;
