@@ -50,8 +50,10 @@ TEST(DisplayKey, CutsLongNamesButKeepsTheNumber) {
     std::string key = DisplayKey((longHost + ":7").c_str());
     EXPECT_EQ(key.size(), kMaxDisplayKey);
     EXPECT_EQ(key.substr(key.size() - 2), "-7");
-    EXPECT_EQ(DisplayKey(std::string(500, '/').c_str()),
-              std::string(kMaxDisplayKey - 4, '_') + "-raw");
+    // Appended to, not added to: GCC 14 takes a temporary's sum for an overflow here.
+    std::string cut(kMaxDisplayKey - 4, '_');
+    cut += "-raw";
+    EXPECT_EQ(DisplayKey(std::string(500, '/').c_str()), cut);
 }
 
 struct SessionCase {
