@@ -11,7 +11,6 @@
 
 #include "core/message_queue.h"
 #include "pm.h"
-#include "wayland/wayland_pointer.h"
 #include "wayland/wayland_window.h"
 #include "xkb/key_message.h"
 #include "xkb/keymap.h"
@@ -56,10 +55,13 @@ static void Enter(void*, wl_keyboard*, uint32_t, wl_surface* surface, wl_array*)
     seatKeyboard.held.reset();
 }
 
-// The releases of keys still held go elsewhere now. Away from the pointer the
-// window asks for the keyboard again only after another click.
+// The compositor gave the keyboard to another window: one that opened, one a
+// binding or a task list chose, one on another workspace. The user's choice
+// wins, also with the pointer resting on the meter: the window stops asking
+// and asks again only at the next click. Releases of keys still held go
+// elsewhere now.
 static void Leave(void*, wl_keyboard*, uint32_t, wl_surface*) {
-    if (seatKeyboard.focus != PointerWindow()) GiveKeysBack(seatKeyboard.focus);
+    GiveKeysBack(seatKeyboard.focus);
     seatKeyboard.focus = NULLHANDLE;
     seatKeyboard.held.reset();
 }

@@ -112,5 +112,3 @@ void ReleasePointer() {
     }
     seatPointer = SeatPointer{};
 }
-
-HWND PointerWindow() { return seatPointer.over; }

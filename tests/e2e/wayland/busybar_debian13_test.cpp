@@ -43,6 +43,13 @@ constexpr Millis kRest{1'000};
 
 enum class Compositor { kSway, kLabwc, kKwin, kWeston, kMutter, kGnomeShell };
 
+// A terminal the test types into: the file its `cat` writes, and what that held once the
+// terminal had the keyboard.
+struct Terminal {
+    std::string path;
+    std::string atStart;
+};
+
 struct CompositorCase {
     const char* name;
     Compositor compositor;
@@ -52,13 +59,20 @@ struct CompositorCase {
     // The rows a bar of the compositor's own reserves at the output's top, below which the
     // meter's place is counted.
     int topBar = 0;
+    // Why a window that the compositor focuses (one that opens, one a binding chooses) does not
+    // take the keys from the clicked meter there (the focus tests leave the compositor out);
+    // null where it does.
+    const char* focusStaysOnMeter = nullptr;
 };
 
 static void PrintTo(const CompositorCase& c, std::ostream* out) { *out << c.name; }
 
 static const CompositorCase kCompositors[] = {
     {"Sway", Compositor::kSway},
-    {"Labwc", Compositor::kLabwc},
+    {"Labwc", Compositor::kLabwc, nullptr, 0,
+     "labwc moves no focus away from a top-layer surface that asks for the keys exclusively, and "
+     "takes the keys at once from one that asks on demand instead, so no leave ever tells the "
+     "meter; the keys come back when the pointer leaves it"},
     {"Kwin", Compositor::kKwin},
     {"Weston", Compositor::kWeston,
      "weston's X window manager focuses every window it manages as it maps, so the meter is left "
@@ -117,8 +131,7 @@ protected:
     // weston: the Xvfb its X11 backend shows its output in and takes input from.
     XServer outer;
     XDisplay outerDisplay;
-    std::string typedPath;     // what the terminal's `cat` writes
-    std::string typedAtStart;  // what it held once the terminal had the keyboard
+    Terminal terminal;  // the one terminal of most tests
 
     void SetUp() override {
         WaylandTest::SetUp();
@@ -131,7 +144,7 @@ protected:
         if (!tempDir.starts_with("/tmp/")) trees.push_back(tempDir);
         ASSERT_TRUE(BindIntoDebian13Root(root, trees, &why)) << why;
         session.user.root = root;
-        typedPath = session.user.home + "/typed";
+        terminal.path = session.user.home + "/typed";
         bool started = false;
         switch (compositor) {
             case Compositor::kSway: {
@@ -342,37 +355,39 @@ protected:
     }
 
     // Waits until the terminal has received `text` after what it held at start.
-    bool WaitForTyped(const std::string& text) {
+    bool WaitForTyped(const std::string& text, const Terminal& into) {
         const Clock::time_point deadline = Clock::now() + kShownTimeout;
         while (Clock::now() < deadline) {
-            if (ReadText(typedPath) == typedAtStart + text) return true;
+            if (ReadText(into.path) == into.atStart + text) return true;
             std::this_thread::sleep_for(kPollInterval);
         }
         return false;
     }
+    bool WaitForTyped(const std::string& text) { return WaitForTyped(text, terminal); }
 
-    // Starts foot, maximised, writing what is typed into it to typedPath, and waits until it
-    // has the keyboard: a line typed into it arrives (the keys typed before it was shown are
-    // lost, so some of its first characters may be missing).
-    void StartTerminal() {
-        Child* foot =
-            SpawnClient({"foot", "--maximized", "sh", "-c", "exec cat > \"$0\"", typedPath});
+    // Starts foot, maximised, with the app id given, writing what is typed into it to the
+    // terminal's file, and waits until it has the keyboard: a line typed into it arrives (the
+    // keys typed before it was shown are lost, so some of its first characters may be missing).
+    void StartTerminal(Terminal* into, const std::string& appId) {
+        Child* foot = SpawnClient({"foot", "--maximized", "--app-id=" + appId, "sh", "-c",
+                                   "exec cat > \"$0\"", into->path});
         ASSERT_NE(foot, nullptr);
         // Until the terminal is shown and has the keyboard, lines typed go nowhere.
         const Clock::time_point deadline = Clock::now() + kShownTimeout;
-        while (ReadText(typedPath).empty()) {
+        while (ReadText(into->path).empty()) {
             ASSERT_LT(Clock::now(), deadline)
                 << "nothing typed reached foot; it " << DescribeEnd(WaitChild(foot, Millis(0)))
                 << ", stderr:\n"
                 << LinesSoFar(*foot, Stream::kErr) << "\ncompositor:\n"
                 << CompositorLog();
             ASSERT_TRUE(Type("ready\n"));
-            for (int i = 0; i < 20 && ReadText(typedPath).empty(); ++i) {
+            for (int i = 0; i < 20 && ReadText(into->path).empty(); ++i) {
                 std::this_thread::sleep_for(kPollInterval);
             }
         }
-        typedAtStart = ReadText(typedPath);
+        into->atStart = ReadText(into->path);
     }
+    void StartTerminal() { StartTerminal(&terminal, "foot"); }
 
     // Starts busybar and waits for its placement line; null (failure recorded) otherwise.
     Child* StartBusybar(const std::vector<std::string>& args) {
@@ -566,7 +581,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(ClickAt(kTerminalX, kTerminalY, false));
         ASSERT_NO_FATAL_FAILURE(WaitForKeys(busybar, meter, false));
         ASSERT_TRUE(Type("back q\n"));
-        EXPECT_TRUE(WaitForTyped("back q\n")) << "foot received:\n" << ReadText(typedPath);
+        EXPECT_TRUE(WaitForTyped("back q\n")) << "foot received:\n" << ReadText(terminal.path);
         ExpectRunning(busybar);
 
         ASSERT_NO_FATAL_FAILURE(ClickAt(meterX, meterY, rest, meter));
@@ -654,7 +669,7 @@ TEST_P(Debian13Test, KeysStayWithTheTerminalAtStart) {
     ASSERT_NE(busybar, nullptr);
     ASSERT_NO_FATAL_FAILURE(WaitForEmptyFrame(kKeyedFrame));
     ASSERT_TRUE(Type("hello q world\n"));
-    EXPECT_TRUE(WaitForTyped("hello q world\n")) << "foot received:\n" << ReadText(typedPath);
+    EXPECT_TRUE(WaitForTyped("hello q world\n")) << "foot received:\n" << ReadText(terminal.path);
     ExpectRunning(busybar);
 }
 
@@ -722,4 +737,67 @@ TEST_P(Debian13Test, FramesAreAtTheCornersAsked) {
         EXPECT_TRUE(WaitForImage(FrameRect{x0, y0, x1 - x0, y1 - y0}, placed, &image))
             << "the frame is not at " << f.x << "," << f.y << " " << f.width << "x" << f.height;
     }
+}
+
+// The keyboard on the meter after a click, where wtype can hold a key and the compositor moves
+// the focus by itself (sway, labwc).
+class Debian13KeyboardTest : public Debian13Test {
+protected:
+    // Starts busybar and clicks its meter after the pointer rested there; it has the keys: Up
+    // raises the bar. The pointer stays on the meter.
+    Child* StartClickedMeter() {
+        Child* busybar = StartBusybar(kKeyedMeter);
+        if (busybar == nullptr) return nullptr;
+        WaitForEmptyFrame(kKeyedFrame);
+        ClickAt(kKeyedFrame.x + kKeyedFrame.width / 2, kKeyedFrame.y + kClickRow / 8, true);
+        EXPECT_TRUE(TypeUp());
+        WaitForValue(busybar, 2);
+        return HasFailure() ? nullptr : busybar;
+    }
+};
+
+// The focus tests, for the compositors where a window the compositor focuses takes the keys.
+class Debian13FocusTest : public Debian13KeyboardTest {};
+
+INSTANTIATE_TEST_SUITE_P(Compositors, Debian13KeyboardTest,
+                         ::testing::ValuesIn(CompositorsWhere([](const CompositorCase& c) {
+                             return c.compositor == Compositor::kSway ||
+                                    c.compositor == Compositor::kLabwc;
+                         })),
+                         CaseName);
+INSTANTIATE_TEST_SUITE_P(Compositors, Debian13FocusTest,
+                         ::testing::ValuesIn(CompositorsWhere([](const CompositorCase& c) {
+                             return (c.compositor == Compositor::kSway ||
+                                     c.compositor == Compositor::kLabwc) &&
+                                    c.focusStaysOnMeter == nullptr;
+                         })),
+                         CaseName);
+
+// The compositor moves the keyboard away from the meter after a click on it, with the pointer
+// resting on the meter all along. A window opened while the meter has the keys takes them: text
+// typed reaches it whole, its q included, and busybar goes on running.
+TEST_P(Debian13FocusTest, WindowOpenedAfterAClickTakesTheKeys) {
+    ASSERT_NO_FATAL_FAILURE(StartTerminal());
+    Child* busybar = StartClickedMeter();
+    ASSERT_NE(busybar, nullptr);
+    Terminal opened{session.user.home + "/opened", ""};
+    ASSERT_NO_FATAL_FAILURE(StartTerminal(&opened, "busybar-opened"));
+    ASSERT_TRUE(Type("hello q\n"));
+    EXPECT_TRUE(WaitForTyped("hello q\n", opened)) << "foot received:\n" << ReadText(opened.path);
+    ExpectRunning(busybar);
+}
+
+// A window the compositor focuses while the meter has the keys takes them the same way (sway:
+// the focus command of a key binding).
+TEST_P(Debian13FocusTest, WindowFocusedByTheCompositorTakesTheKeys) {
+    Terminal first{session.user.home + "/first", ""};
+    ASSERT_NO_FATAL_FAILURE(StartTerminal(&first, "busybar-first"));
+    ASSERT_NO_FATAL_FAILURE(StartTerminal());
+    Child* busybar = StartClickedMeter();
+    ASSERT_NE(busybar, nullptr);
+    // As a focus binding does.
+    ASSERT_TRUE(SwayMsg(session, {"[app_id=\"busybar-first\"]", "focus"}));
+    ASSERT_TRUE(Type("there q\n"));
+    EXPECT_TRUE(WaitForTyped("there q\n", first)) << "foot received:\n" << ReadText(first.path);
+    ExpectRunning(busybar);
 }
