@@ -121,10 +121,20 @@ bool WaylandConnect(const char** why) {
         Disconnect();
         return false;
     }
-    if (wayland.compositor == nullptr || wayland.shm == nullptr || CurrentOutput() == nullptr) {
+    if (wayland.compositor == nullptr || wayland.shm == nullptr) {
         *why = "the Wayland compositor offers no output to show a layer surface on";
         Disconnect();
         return false;
+    }
+    // A compositor with no output yet (a laptop's lid closed, a remote session
+    // before its output) is still the session's: wait for the first output, as
+    // a running meter does when its outputs go.
+    while (CurrentOutput() == nullptr) {
+        if (wl_display_dispatch(wayland.display) < 0) {
+            *why = "the Wayland compositor at WAYLAND_DISPLAY went away";
+            Disconnect();
+            return false;
+        }
     }
     FollowLogicalSizes(wayland.outputManager);
     // The output's mode, scale and logical size come in answer to binding it.

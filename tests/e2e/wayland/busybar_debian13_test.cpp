@@ -801,3 +801,68 @@ TEST_P(Debian13FocusTest, WindowFocusedByTheCompositorTakesTheKeys) {
     EXPECT_TRUE(WaitForTyped("there q\n", first)) << "foot received:\n" << ReadText(first.path);
     ExpectRunning(busybar);
 }
+
+// busybar started while the compositor has no output: sway, whose only output is switched off.
+class Debian13NoOutputTest : public Debian13Test {
+protected:
+    // Switches the output off, starts busybar with its protocol log and waits until it has bound
+    // the layer shell: it has found the compositor, and nothing is there to show a meter on.
+    Child* StartWithoutOutput() {
+        EXPECT_TRUE(SwayMsg(session, {"output", "HEADLESS-1", "disable"}));
+        Child* busybar = SpawnClient({BusybarPath()}, {"WAYLAND_DEBUG=1"});
+        if (busybar == nullptr) return nullptr;
+        std::string line;
+        while (line.find(".bind(") == std::string::npos ||
+               line.find("\"zwlr_layer_shell_v1\"") == std::string::npos) {
+            if (!ReadLine(busybar, Stream::kErr, &line, kBusybarTimeout)) {
+                ADD_FAILURE() << "busybar bound no layer shell; it "
+                              << DescribeEnd(WaitChild(busybar, Millis(0))) << ", stderr:\n"
+                              << LinesSoFar(*busybar, Stream::kErr);
+                return nullptr;
+            }
+        }
+        return busybar;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Compositors, Debian13NoOutputTest,
+                         ::testing::ValuesIn(CompositorsWhere([](const CompositorCase& c) {
+                             return c.compositor == Compositor::kSway;
+                         })),
+                         CaseName);
+
+// It waits without a line; when the output comes it writes both placement lines for it and shows
+// its frame at the corner.
+TEST_P(Debian13NoOutputTest, WaitsForTheFirstOutput) {
+    Child* busybar = StartWithoutOutput();
+    ASSERT_NE(busybar, nullptr);
+    ExpectRunning(busybar);
+    const std::string waiting = LinesSoFar(*busybar, Stream::kErr);
+    EXPECT_EQ(waiting.find("Window size is"), std::string::npos) << waiting;
+    EXPECT_EQ(waiting.find("No window system"), std::string::npos) << waiting;
+
+    // A new output rather than the old one again: grim took no picture of a headless output
+    // switched on again here.
+    ASSERT_TRUE(SwayMsg(session, {"output", "HEADLESS-2", "resolution",
+                                  std::to_string(kWidth) + "x" + std::to_string(kHeight)}));
+    ASSERT_TRUE(SwayMsg(session, {"create_output"}));
+    std::string size, place;
+    ASSERT_TRUE(WaitForLine(busybar, Stream::kErr, "Window size is", kBusybarTimeout, &size))
+        << LinesSoFar(*busybar, Stream::kErr);
+    EXPECT_EQ(size, SizeLine(kWidth, kHeight));
+    ASSERT_TRUE(
+        WaitForLine(busybar, Stream::kErr, "Window to be created at: ", kBusybarTimeout, &place));
+    EXPECT_EQ(place,
+              "Window to be created at: " + std::to_string(kWidth - 10) + ", 0, of size 10 x 234");
+    WaitForEmptyFrame(FrameRect{kWidth - 10, kHeight - 234, 10, 234});
+}
+
+// The compositor going away while it waits ends it with its usual status.
+TEST_P(Debian13NoOutputTest, EndsWhenTheCompositorGoesWhileWaiting) {
+    Child* busybar = StartWithoutOutput();
+    ASSERT_NE(busybar, nullptr);
+    StopCompositor(&session);
+    const ChildEnd end = WaitChild(busybar, kBusybarTimeout);
+    EXPECT_EQ(end.kind, ChildEnd::kExited) << DescribeEnd(end);
+    EXPECT_EQ(end.code, kBusybarExitStatus);
+}
