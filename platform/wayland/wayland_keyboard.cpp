@@ -1,15 +1,18 @@
 // Keyboard: the keymap the compositor sends, its modifier state, and WM_CHAR
 // messages for the keys pressed and released while one of our surfaces has
-// the keyboard, with the same parameters as on X11.
+// the keyboard, with the same parameters as on X11. A held key repeats as the
+// compositor says, since on Wayland repeating is the client's.
 #include "wayland/wayland_keyboard.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "core/message_queue.h"
+#include "core/timers.h"
 #include "pm.h"
 #include "wayland/wayland_window.h"
 #include "xkb/key_message.h"
@@ -18,6 +21,9 @@
 // xkb key codes are the kernel's key codes plus this.
 static constexpr uint32_t kKeycodeOffset = 8;
 
+static constexpr int64_t kNsPerMs = 1'000'000;
+static constexpr int64_t kNsPerSecond = 1'000'000'000;
+
 struct SeatKeyboard {
     wl_keyboard* keyboard = nullptr;
     xkb_context* context = nullptr;
@@ -25,6 +31,9 @@ struct SeatKeyboard {
     xkb_state* state = nullptr;  // nullptr until a keymap came, or when it cannot be read
     HWND focus = NULLHANDLE;     // the client whose surface has the keyboard
     HeldKeys held;               // keys pressed on our surface and not yet released
+    int32_t repeatRate = 0;      // repeats a second, 0 for none, as the compositor says
+    int32_t repeatDelay = 0;     // milliseconds from a press to its first repeat
+    uint32_t repeating = 0;      // the kernel code of the key that repeats, 0 for none
 };
 
 static SeatKeyboard seatKeyboard;
@@ -50,7 +59,47 @@ static void Keymap(void*, wl_keyboard*, uint32_t format, int32_t fd, uint32_t si
     close(fd);
 }
 
+// A key going down or up as WM_CHAR to the window with the keyboard.
+static void PostKey(uint32_t key, bool pressed) {
+    MPARAM mp1 = 0;
+    MPARAM mp2 = 0;
+    ComposeKeyMessage(seatKeyboard.state, key + kKeycodeOffset, static_cast<UCHAR>(key), pressed,
+                      &seatKeyboard.held, &mp1, &mp2);
+    PostToQueue(seatKeyboard.focus, WM_CHAR, mp1, mp2);
+}
+
+static void RepeatKey();
+
+static void StopRepeat() {
+    if (seatKeyboard.repeating == 0) return;
+    seatKeyboard.repeating = 0;
+    StopActionTimer(RepeatKey);
+}
+
+// The press of the key held, once more: a WM_CHAR with KC_PREVDOWN, as the X
+// server's repeats give.
+static void RepeatKey() {
+    if (seatKeyboard.focus == NULLHANDLE || seatKeyboard.repeating == 0) {
+        StopRepeat();
+        return;
+    }
+    PostKey(seatKeyboard.repeating, true);
+}
+
+// A key that the keymap says repeats starts repeating after the delay; the
+// timer runs only while it is held.
+static void StartRepeat(uint32_t key) {
+    if (seatKeyboard.repeatRate <= 0 || seatKeyboard.keymap == nullptr ||
+        xkb_keymap_key_repeats(seatKeyboard.keymap, key + kKeycodeOffset) == 0) {
+        return;
+    }
+    seatKeyboard.repeating = key;
+    StartActionTimer(RepeatKey, int64_t{seatKeyboard.repeatDelay} * kNsPerMs,
+                     kNsPerSecond / seatKeyboard.repeatRate);
+}
+
 static void Enter(void*, wl_keyboard*, uint32_t, wl_surface* surface, wl_array*) {
+    StopRepeat();
     seatKeyboard.focus = ClientOfSurface(surface);
     seatKeyboard.held.reset();
 }
@@ -61,6 +110,7 @@ static void Enter(void*, wl_keyboard*, uint32_t, wl_surface* surface, wl_array*)
 // and asks again only at the next click. Releases of keys still held go
 // elsewhere now.
 static void Leave(void*, wl_keyboard*, uint32_t, wl_surface*) {
+    StopRepeat();
     GiveKeysBack(seatKeyboard.focus);
     seatKeyboard.focus = NULLHANDLE;
     seatKeyboard.held.reset();
@@ -69,11 +119,13 @@ static void Leave(void*, wl_keyboard*, uint32_t, wl_surface*) {
 static void Key(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t state) {
     // Key codes beyond a scan code's byte are none of a keyboard's.
     if (seatKeyboard.focus == NULLHANDLE || key > 0xFF) return;
-    MPARAM mp1 = 0;
-    MPARAM mp2 = 0;
-    ComposeKeyMessage(seatKeyboard.state, key + kKeycodeOffset, static_cast<UCHAR>(key),
-                      state == WL_KEYBOARD_KEY_STATE_PRESSED, &seatKeyboard.held, &mp1, &mp2);
-    PostToQueue(seatKeyboard.focus, WM_CHAR, mp1, mp2);
+    const bool pressed = state == WL_KEYBOARD_KEY_STATE_PRESSED;
+    PostKey(key, pressed);
+    if (pressed) {
+        StartRepeat(key);
+    } else if (key == seatKeyboard.repeating) {
+        StopRepeat();
+    }
 }
 
 static void Modifiers(void*, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched,
@@ -82,12 +134,17 @@ static void Modifiers(void*, wl_keyboard*, uint32_t, uint32_t depressed, uint32_
     xkb_state_update_mask(seatKeyboard.state, depressed, latched, locked, 0, 0, group);
 }
 
-static void RepeatInfo(void*, wl_keyboard*, int32_t, int32_t) {}
+static void RepeatInfo(void*, wl_keyboard*, int32_t rate, int32_t delay) {
+    StopRepeat();
+    seatKeyboard.repeatRate = std::max(rate, 0);
+    seatKeyboard.repeatDelay = std::max(delay, 0);
+}
 
 static const wl_keyboard_listener kKeyboardListener = {Keymap, Enter,     Leave,
                                                        Key,    Modifiers, RepeatInfo};
 
 void ReleaseKeyboard() {
+    StopRepeat();
     if (seatKeyboard.keyboard == nullptr) return;
     if (wl_keyboard_get_version(seatKeyboard.keyboard) >= WL_KEYBOARD_RELEASE_SINCE_VERSION) {
         wl_keyboard_release(seatKeyboard.keyboard);

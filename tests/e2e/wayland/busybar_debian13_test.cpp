@@ -40,6 +40,8 @@ constexpr Millis kPollInterval{50};
 constexpr Millis kSettle{500};
 // How long the pointer rests on the meter before a click, as a user's would.
 constexpr Millis kRest{1'000};
+// Twice the compositors' repeat delay: a key released sooner has not repeated by then.
+constexpr Millis kRepeatSettle{1'200};
 
 enum class Compositor { kSway, kLabwc, kKwin, kWeston, kMutter, kGnomeShell };
 
@@ -865,4 +867,30 @@ TEST_P(Debian13NoOutputTest, EndsWhenTheCompositorGoesWhileWaiting) {
     const ChildEnd end = WaitChild(busybar, kBusybarTimeout);
     EXPECT_EQ(end.kind, ChildEnd::kExited) << DescribeEnd(end);
     EXPECT_EQ(end.code, kBusybarExitStatus);
+}
+
+// An arrow key held on the meter repeats as the compositor says (after 600 ms, 25 a second): the
+// bar goes on rising; a tap steps it once.
+TEST_P(Debian13KeyboardTest, HeldArrowRepeatsAndTapStepsOnce) {
+    Child* busybar = StartClickedMeter();
+    ASSERT_NE(busybar, nullptr);
+    // The tap that StartClickedMeter made stays one step once its repeat would have come.
+    std::this_thread::sleep_for(kRepeatSettle);
+    WaitForValue(busybar, 2);
+
+    Child* hold = SpawnClient({"wtype", "-s", "100", "-P", "Up", "-s", "60000", "-p", "Up"});
+    ASSERT_NE(hold, nullptr);
+    // The press brings the bar to 4, each repeat two more: 6 or beyond is a repeat (the bar is
+    // read below the rows where the meter was clicked).
+    const int repeated = BarLength(kKeyedFrame.height - 2, 6, 9);
+    int length = 0;
+    auto rose = [&](const Image& i) {
+        const Image client = CropImage(i, 1, 1 + kClickRow, i.width - 2, i.height - 2 - kClickRow);
+        const BarReading bar = ReadBar(client, false);
+        length = bar.length;
+        return bar.clean && bar.length >= repeated;
+    };
+    Image image;
+    EXPECT_TRUE(WaitForImage(kKeyedFrame, rose, &image))
+        << "the held key left the bar at " << length << " rows, not " << repeated << " or more";
 }
