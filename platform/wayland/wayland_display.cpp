@@ -63,6 +63,12 @@ static void Global(void*, wl_registry* registry, uint32_t name, const char* inte
     } else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0) {
         wayland.layerShell = Bind<zwlr_layer_shell_v1>(
             registry, name, &zwlr_layer_shell_v1_interface, version, kLayerShellVersion);
+    } else if (std::strcmp(interface, wp_fractional_scale_manager_v1_interface.name) == 0) {
+        wayland.fractionalScale = Bind<wp_fractional_scale_manager_v1>(
+            registry, name, &wp_fractional_scale_manager_v1_interface, version, 1);
+    } else if (std::strcmp(interface, wp_viewporter_interface.name) == 0) {
+        wayland.viewporter =
+            Bind<wp_viewporter>(registry, name, &wp_viewporter_interface, version, 1);
     } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0) {
         wayland.outputManager = Bind<zxdg_output_manager_v1>(
             registry, name, &zxdg_output_manager_v1_interface, version, kOutputManagerVersion);
@@ -79,6 +85,10 @@ static void Disconnect() {
     TearDownSeat();
     ForgetOutputs();
     if (wayland.outputManager != nullptr) zxdg_output_manager_v1_destroy(wayland.outputManager);
+    if (wayland.fractionalScale != nullptr) {
+        wp_fractional_scale_manager_v1_destroy(wayland.fractionalScale);
+    }
+    if (wayland.viewporter != nullptr) wp_viewporter_destroy(wayland.viewporter);
     if (wayland.layerShell != nullptr) zwlr_layer_shell_v1_destroy(wayland.layerShell);
     if (wayland.seat != nullptr) wl_seat_destroy(wayland.seat);
     if (wayland.shm != nullptr) wl_shm_destroy(wayland.shm);

@@ -894,3 +894,98 @@ TEST_P(Debian13KeyboardTest, HeldArrowRepeatsAndTapStepsOnce) {
     EXPECT_TRUE(WaitForImage(kKeyedFrame, rose, &image))
         << "the held key left the bar at " << length << " rows, not " << repeated << " or more";
 }
+
+// busybar at fractional scales of sway's output, whose logical size stays whole (1680x1050 at
+// 1.25, 1.5 and 1.75).
+class Debian13ScaleTest : public Debian13Test {
+protected:
+    // The output at the scale, and its logical size then.
+    void ScaleOutput(const char* scale, int scale120, int* width, int* height) {
+        ASSERT_TRUE(
+            SwayMsg(session, {"output", "HEADLESS-1", "resolution", "1680x1050", "scale", scale}));
+        *width = 1680 * 120 / scale120;
+        *height = 1050 * 120 / scale120;
+    }
+
+    // Waits until the meter at the output's bottom right corner is shown at its logical size
+    // times the scale, every pixel one of `colours`, its outer ring black, and each colour of
+    // `colours` somewhere. The last image goes to *image.
+    void WaitForSharpMeter(const FrameRect& frame, int scale120,
+                           const std::vector<uint32_t>& colours, Image* image) {
+        const int width = (frame.width * scale120 + 60) / 120;
+        const int height = (frame.height * scale120 + 60) / 120;
+        std::string why = "no screenshot";
+        auto sharp = [&](const Image& i) {
+            if (i.width != width || i.height != height) {
+                why = "the meter is " + std::to_string(i.width) + "x" + std::to_string(i.height);
+                return false;
+            }
+            std::vector<bool> seen(colours.size(), false);
+            for (int y = 0; y < i.height; ++y) {
+                for (int x = 0; x < i.width; ++x) {
+                    const uint32_t pixel = PixelAt(i, x, y);
+                    const auto at = std::find(colours.begin(), colours.end(), pixel);
+                    const bool edge = x == 0 || y == 0 || x == i.width - 1 || y == i.height - 1;
+                    if (at == colours.end() || (edge && pixel != kRgbBlack)) {
+                        char text[64];
+                        std::snprintf(text, sizeof text, "pixel %d,%d is %06X", x, y, pixel);
+                        why = text;
+                        return false;
+                    }
+                    seen[static_cast<size_t>(at - colours.begin())] = true;
+                }
+            }
+            why = "a colour of the meter is missing";
+            return std::all_of(seen.begin(), seen.end(), [](bool s) { return s; });
+        };
+        EXPECT_TRUE(WaitForImage(frame, sharp, image)) << why;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Compositors, Debian13ScaleTest,
+                         ::testing::ValuesIn(CompositorsWhere([](const CompositorCase& c) {
+                             return c.compositor == Compositor::kSway;
+                         })),
+                         CaseName);
+
+// At each scale a meter whose size makes whole pixels there is drawn at the output's scale: its
+// black border, white background and, after a step up, green bar fill every pixel of it, with
+// no blended colour. The last one then follows a change of scale while it runs.
+TEST_P(Debian13ScaleTest, MeterIsSharpAtFractionalScales) {
+    struct ScaleRow {
+        const char* scale;
+        int scale120;
+        int width, height;  // the meter's logical size
+    };
+    const ScaleRow rows[] = {{"1.25", 150, 12, 232}, {"1.5", 180, 10, 234}, {"1.75", 210, 12, 236}};
+    const uint32_t green = BandColour(2, kQuickShape);
+    Child* busybar = nullptr;
+    FrameRect frame{};
+    for (const ScaleRow& row : rows) {
+        SCOPED_TRACE(std::string("scale ") + row.scale);
+        if (busybar != nullptr) ExpectQuitsOnQ(busybar);
+        int outputWidth = 0, outputHeight = 0;
+        ASSERT_NO_FATAL_FAILURE(ScaleOutput(row.scale, row.scale120, &outputWidth, &outputHeight));
+        // At the bottom right corner: 0 from the right, 0 from the bottom.
+        const std::string size =
+            std::to_string(row.width) + "x" + std::to_string(row.height) + "-0+0";
+        busybar = StartBusybar(
+            {"-c", "1000", "-m", "9", "-n", "3", "-w", "6", "-u", "2", "-d", "3", size});
+        ASSERT_NE(busybar, nullptr);
+        frame =
+            FrameRect{outputWidth - row.width, outputHeight - row.height, row.width, row.height};
+        Image image;
+        WaitForSharpMeter(frame, row.scale120, {kRgbBlack, kRgbWhite}, &image);
+        // A step up repaints only its strip, in the buffer's pixels.
+        ClickAt(frame.x + row.width / 2, frame.y + 2, false);
+        ASSERT_TRUE(TypeUp());
+        WaitForSharpMeter(frame, row.scale120, {kRgbBlack, kRgbWhite, green}, &image);
+    }
+    // 12x236 at 1.75 goes to 1.25: the meter follows the new scale and its new corner.
+    int outputWidth = 0, outputHeight = 0;
+    ASSERT_NO_FATAL_FAILURE(ScaleOutput("1.25", 150, &outputWidth, &outputHeight));
+    frame = FrameRect{outputWidth - frame.width, outputHeight - frame.height, frame.width,
+                      frame.height};
+    Image image;
+    WaitForSharpMeter(frame, 150, {kRgbBlack, kRgbWhite, green}, &image);
+}
