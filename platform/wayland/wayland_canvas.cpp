@@ -69,8 +69,11 @@ void NewCanvas(StdWindow* window, int32_t width, int32_t height) {
     surface.canvas.assign(pixels <= kMaxCanvasPixels ? static_cast<size_t>(pixels) : 0, kWhite);
     surface.damage = Region{};
     AddToRegion(surface.damage, Box{0, 0, width, height});
-    // The buffer, whatever its scale, covers the frame's size on the output.
-    if (surface.viewport != nullptr) wp_viewport_set_destination(surface.viewport, width, height);
+    // The buffer, whatever its scale, covers the frame's size on the output
+    // (an empty frame has no buffer, and a destination of 0 would be an error).
+    if (surface.viewport != nullptr && width > 0 && height > 0) {
+        wp_viewport_set_destination(surface.viewport, width, height);
+    }
 }
 
 void DropCanvas(LayerSurface* surface) {
