@@ -11,6 +11,7 @@
 
 #include "core/std_window.h"
 #include "pm.h"
+#include "wayland/wayland_keyboard.h"
 #include "wayland/wayland_outputs.h"
 #include "wayland/wayland_seat.h"
 #include "wayland/wayland_window.h"
@@ -197,6 +198,7 @@ void WaylandReadEvents() {
         wl_display_cancel_read(display);
     }
     wl_display_dispatch_pending(display);
+    SettleKeyboardLeave();
     FollowOutputs();
     FollowScreen();
     HandleLayerConfigures();

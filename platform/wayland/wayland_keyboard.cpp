@@ -34,6 +34,7 @@ struct SeatKeyboard {
     int32_t repeatRate = 0;      // repeats a second, 0 for none, as the compositor says
     int32_t repeatDelay = 0;     // milliseconds from a press to its first repeat
     uint32_t repeating = 0;      // the kernel code of the key that repeats, 0 for none
+    HWND leftBy = NULLHANDLE;    // the client the keyboard left during this dispatch
 };
 
 static SeatKeyboard seatKeyboard;
@@ -104,14 +105,11 @@ static void Enter(void*, wl_keyboard*, uint32_t, wl_surface* surface, wl_array*)
     seatKeyboard.held.reset();
 }
 
-// The compositor gave the keyboard to another window: one that opened, one a
-// binding or a task list chose, one on another workspace. The user's choice
-// wins, also with the pointer resting on the meter: the window stops asking
-// and asks again only at the next click. Releases of keys still held go
-// elsewhere now.
+// Releases of keys still held go elsewhere now. Whether the window gives up
+// its claim is settled after dispatching: see SettleKeyboardLeave.
 static void Leave(void*, wl_keyboard*, uint32_t, wl_surface*) {
     StopRepeat();
-    GiveKeysBack(seatKeyboard.focus);
+    seatKeyboard.leftBy = seatKeyboard.focus;
     seatKeyboard.focus = NULLHANDLE;
     seatKeyboard.held.reset();
 }
@@ -145,6 +143,8 @@ static const wl_keyboard_listener kKeyboardListener = {Keymap, Enter,     Leave,
 
 void ReleaseKeyboard() {
     StopRepeat();
+    // A leave just before was the keyboard going, which chose no other window.
+    seatKeyboard.leftBy = NULLHANDLE;
     if (seatKeyboard.keyboard == nullptr) return;
     if (wl_keyboard_get_version(seatKeyboard.keyboard) >= WL_KEYBOARD_RELEASE_SINCE_VERSION) {
         wl_keyboard_release(seatKeyboard.keyboard);
@@ -153,6 +153,18 @@ void ReleaseKeyboard() {
     }
     seatKeyboard.keyboard = nullptr;
     seatKeyboard.focus = NULLHANDLE;
+}
+
+// The compositor gave the keyboard to another window: one that opened, one a
+// binding or a task list chose, one on another workspace. The user's choice
+// wins, also with the pointer resting on the meter: the window stops asking
+// and asks again only at the next click. A leave that came with the seat's
+// last keyboard going (sway sends one) is no such choice: the claim stays, and
+// the next keyboard enters the window again.
+void SettleKeyboardLeave() {
+    if (seatKeyboard.leftBy == NULLHANDLE) return;
+    GiveKeysBack(seatKeyboard.leftBy);
+    seatKeyboard.leftBy = NULLHANDLE;
 }
 
 void TakeKeyboard(wl_seat* seat) {

@@ -40,6 +40,9 @@ constexpr Millis kPollInterval{50};
 constexpr Millis kSettle{500};
 // How long the pointer rests on the meter before a click, as a user's would.
 constexpr Millis kRest{1'000};
+// How long the one wtype of a focus test waits between the meter's key and the text for the
+// window that takes the keys: long enough to move the focus on a loaded machine.
+constexpr Millis kTypingPause{10'000};
 // Twice the compositors' repeat delay: a key released sooner has not repeated by then.
 constexpr Millis kRepeatSettle{1'200};
 
@@ -758,15 +761,37 @@ protected:
     }
 };
 
-// The focus tests, for the compositors where a window the compositor focuses takes the keys.
-class Debian13FocusTest : public Debian13KeyboardTest {};
-
 INSTANTIATE_TEST_SUITE_P(Compositors, Debian13KeyboardTest,
                          ::testing::ValuesIn(CompositorsWhere([](const CompositorCase& c) {
                              return c.compositor == Compositor::kSway ||
                                     c.compositor == Compositor::kLabwc;
                          })),
                          CaseName);
+
+// The focus tests, for the compositors where a window the compositor focuses takes the keys:
+// the compositor moves the keyboard away from the meter after a click on it, with the pointer
+// resting on the meter all along. One wtype types all the keys of a test, so that the seat has
+// one keyboard all along, as a user's: with a wtype for each step the keyboard goes between
+// them, and its going (which sway tells the meter as a leave) is no choice of a window.
+class Debian13FocusTest : public Debian13KeyboardTest {
+protected:
+    // Starts busybar, clicks its meter after the pointer rested there and starts the one wtype:
+    // Up at once, which raises the bar (the meter has the keys), then `text` and Return after
+    // kTypingPause, long enough for the test to move the focus meanwhile.
+    Child* StartClickedMeterTyping(const std::string& text) {
+        Child* busybar = StartBusybar(kKeyedMeter);
+        if (busybar == nullptr) return nullptr;
+        WaitForEmptyFrame(kKeyedFrame);
+        ClickAt(kKeyedFrame.x + kKeyedFrame.width / 2, kKeyedFrame.y + kClickRow / 8, true);
+        const std::string pause = std::to_string(kTypingPause.count());
+        EXPECT_NE(
+            SpawnClient({"wtype", "-s", "100", "-k", "Up", "-s", pause, text, "-k", "Return"}),
+            nullptr);
+        WaitForValue(busybar, 2);
+        return HasFailure() ? nullptr : busybar;
+    }
+};
+
 INSTANTIATE_TEST_SUITE_P(Compositors, Debian13FocusTest,
                          ::testing::ValuesIn(CompositorsWhere([](const CompositorCase& c) {
                              return (c.compositor == Compositor::kSway ||
@@ -775,16 +800,17 @@ INSTANTIATE_TEST_SUITE_P(Compositors, Debian13FocusTest,
                          })),
                          CaseName);
 
-// The compositor moves the keyboard away from the meter after a click on it, with the pointer
-// resting on the meter all along. A window opened while the meter has the keys takes them: text
-// typed reaches it whole, its q included, and busybar goes on running.
+// A window opened while the meter has the keys takes them: text typed reaches it whole, its q
+// included, and busybar goes on running.
 TEST_P(Debian13FocusTest, WindowOpenedAfterAClickTakesTheKeys) {
     ASSERT_NO_FATAL_FAILURE(StartTerminal());
-    Child* busybar = StartClickedMeter();
+    Child* busybar = StartClickedMeterTyping("hello q");
     ASSERT_NE(busybar, nullptr);
     Terminal opened{session.user.home + "/opened", ""};
-    ASSERT_NO_FATAL_FAILURE(StartTerminal(&opened, "busybar-opened"));
-    ASSERT_TRUE(Type("hello q\n"));
+    ASSERT_NE(SpawnClient({"foot", "--maximized", "--app-id=busybar-opened", "sh", "-c",
+                           "exec cat > \"$0\"", opened.path}),
+              nullptr);
+    ASSERT_TRUE(WaitForSwayWindow(&session, "busybar-opened", kShownTimeout));
     EXPECT_TRUE(WaitForTyped("hello q\n", opened)) << "foot received:\n" << ReadText(opened.path);
     ExpectRunning(busybar);
 }
@@ -795,11 +821,9 @@ TEST_P(Debian13FocusTest, WindowFocusedByTheCompositorTakesTheKeys) {
     Terminal first{session.user.home + "/first", ""};
     ASSERT_NO_FATAL_FAILURE(StartTerminal(&first, "busybar-first"));
     ASSERT_NO_FATAL_FAILURE(StartTerminal());
-    Child* busybar = StartClickedMeter();
+    Child* busybar = StartClickedMeterTyping("there q");
     ASSERT_NE(busybar, nullptr);
-    // As a focus binding does.
     ASSERT_TRUE(SwayMsg(session, {"[app_id=\"busybar-first\"]", "focus"}));
-    ASSERT_TRUE(Type("there q\n"));
     EXPECT_TRUE(WaitForTyped("there q\n", first)) << "foot received:\n" << ReadText(first.path);
     ExpectRunning(busybar);
 }
