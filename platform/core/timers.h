@@ -17,3 +17,10 @@ void ExpireTimers(int64_t now);
 
 void StopWindowTimers(HWND hwnd);
 void StopAllTimers();
+
+// A timer of the platform's own rather than a window's: `fire` runs from the
+// message loop at the first deadline, firstNs from now, then every periodNs,
+// until it is stopped. Starting it again starts it anew.
+using TimerAction = void (*)();
+void StartActionTimer(TimerAction fire, int64_t firstNs, int64_t periodNs);
+void StopActionTimer(TimerAction fire);

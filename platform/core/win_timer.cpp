@@ -1,4 +1,5 @@
 // Window timers: periodic WM_TIMER messages from monotonic-clock deadlines.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -15,17 +16,25 @@ static constexpr int64_t kNsPerMs = 1'000'000;
 struct Timer {
     HWND hwnd;
     ULONG id;
-    int64_t period;    // nanoseconds
-    int64_t deadline;  // monotonic nanoseconds of the next expiry
+    int64_t period;                // nanoseconds
+    int64_t deadline;              // monotonic nanoseconds of the next expiry
+    TimerAction action = nullptr;  // run instead of posting WM_TIMER
 };
 
 static std::vector<Timer> timers;
 
 static Timer* FindTimer(HWND hwnd, ULONG id) {
     for (Timer& timer : timers) {
-        if (timer.hwnd == hwnd && timer.id == id) return &timer;
+        if (timer.action == nullptr && timer.hwnd == hwnd && timer.id == id) return &timer;
     }
     return nullptr;
+}
+
+// The next deadline stays on the grid of the first one; periods that passed
+// while the thread was busy are skipped, not made up.
+static void NextDeadline(Timer& timer, int64_t now) {
+    const int64_t missed = (now - timer.deadline) / timer.period + 1;
+    timer.deadline += missed * timer.period;
 }
 
 bool NextTimerDeadline(int64_t* deadline) {
@@ -39,24 +48,39 @@ bool NextTimerDeadline(int64_t* deadline) {
 }
 
 void ExpireTimers(int64_t now) {
+    std::vector<TimerAction> due;
     for (Timer& timer : timers) {
         if (timer.deadline > now) continue;
-        // One WM_TIMER waits at most per timer, as for painting.
-        if (!QueueHolds(timer.hwnd, WM_TIMER, timer.id)) {
+        if (timer.action != nullptr) {
+            due.push_back(timer.action);
+        } else if (!QueueHolds(timer.hwnd, WM_TIMER, timer.id)) {
+            // One WM_TIMER waits at most per timer, as for painting.
             PostToQueue(timer.hwnd, WM_TIMER, timer.id, 0);
         }
-        // The next deadline stays on the grid of the first one; periods that
-        // passed while the thread was busy are skipped, not made up.
-        const int64_t missed = (now - timer.deadline) / timer.period + 1;
-        timer.deadline += missed * timer.period;
+        NextDeadline(timer, now);
     }
+    // Actions run once the list is no longer walked: they may start or stop timers.
+    for (const TimerAction fire : due) fire();
 }
 
 void StopWindowTimers(HWND hwnd) {
-    std::erase_if(timers, [hwnd](const Timer& timer) { return timer.hwnd == hwnd; });
+    std::erase_if(timers, [hwnd](const Timer& timer) {
+        return timer.action == nullptr && timer.hwnd == hwnd;
+    });
 }
 
 void StopAllTimers() { timers.clear(); }
+
+void StartActionTimer(TimerAction fire, int64_t firstNs, int64_t periodNs) {
+    StopActionTimer(fire);
+    const int64_t period = std::max<int64_t>(periodNs, 1);
+    timers.push_back(
+        Timer{NULLHANDLE, 0, period, MonotonicNs() + std::max<int64_t>(firstNs, 0), fire});
+}
+
+void StopActionTimer(TimerAction fire) {
+    std::erase_if(timers, [fire](const Timer& timer) { return timer.action == fire; });
+}
 
 extern "C" {
 
@@ -78,8 +102,9 @@ ULONG WinStartTimer(HAB hab, HWND hwnd, ULONG id, ULONG milliseconds) {
 BOOL WinStopTimer(HAB hab, HWND hwnd, ULONG id) {
     if (!IsAnchorBlock(hab)) return FALSE;
     const size_t before = timers.size();
-    std::erase_if(timers,
-                  [hwnd, id](const Timer& timer) { return timer.hwnd == hwnd && timer.id == id; });
+    std::erase_if(timers, [hwnd, id](const Timer& timer) {
+        return timer.action == nullptr && timer.hwnd == hwnd && timer.id == id;
+    });
     return timers.size() != before ? TRUE : FALSE;
 }
 

@@ -11,8 +11,10 @@
 
 #include "core/region.h"
 #include "core/std_window.h"
+#include "fractional-scale-v1-client-protocol.h"
 #include "layer-shell-client-protocol.h"
 #include "pm.h"
+#include "viewporter-client-protocol.h"
 #include "wayland/shm_buffer.h"
 
 struct LayerSurface {
@@ -34,8 +36,13 @@ struct LayerSurface {
     uint32_t configureSerial = 0;
     int32_t configureWidth = 0;
     int32_t configureHeight = 0;
-    int32_t scale = 0;             // the canvas's scale; 0 until the first configure
-    std::vector<uint32_t> canvas;  // width * scale by height * scale pixels
+    // Where the compositor offers fractional scales: the buffer is drawn at the
+    // scale it prefers for the surface and shown at the surface's size.
+    wp_viewport* viewport = nullptr;
+    wp_fractional_scale_v1* fractionalScale = nullptr;
+    int32_t preferredScale = 0;    // in 120ths; 0 until the compositor says
+    int32_t scale = 0;             // the canvas's scale in 120ths; 0 until the first configure
+    std::vector<uint32_t> canvas;  // the buffer's pixels: the frame's size mapped to the scale
     Region damage;                 // canvas changes not yet committed, in frame coordinates
     std::list<ShmBuffer> buffers;
 };
@@ -43,9 +50,10 @@ struct LayerSurface {
 // The Wayland part of a window of this window system.
 LayerSurface& LayerSurfaceOf(const StdWindow& window);
 
-// wayland_canvas.cpp: the output's scale where the compositor takes buffers of
-// another scale; a new canvas of the window's size, all of it to be committed;
-// and dropping the canvas with the surface it was shown on.
+// wayland_canvas.cpp: the scale in 120ths to draw the surface at (the one the
+// compositor prefers for it, else the output's where the compositor takes
+// buffers of another scale); a new canvas of the window's size, all of it to
+// be committed; and dropping the canvas with the surface it was shown on.
 int32_t SurfaceScale(const LayerSurface& surface);
 void NewCanvas(StdWindow* window, int32_t width, int32_t height);
 void DropCanvas(LayerSurface* surface);

@@ -1,10 +1,12 @@
 // Drawing standard windows on Wayland: what a window shows is kept in a canvas
-// at the output's resolution; a paint fills the canvas, and presenting commits
-// a buffer with only the filled part damaged.
+// at the surface's scale (a fractional one shown through a viewport where the
+// compositor offers it); a paint fills the canvas, and presenting commits a
+// buffer with only the filled part damaged.
 #include <algorithm>
 #include <cstdint>
 
 #include "pm.h"
+#include "wayland/buffer_scale.h"
 #include "wayland/layer_surface.h"
 #include "wayland/shm_buffer.h"
 #include "wayland/wayland_display.h"
@@ -13,6 +15,9 @@
 
 // A canvas larger than this is not drawn at all (4096 by 4096 pixels).
 static constexpr int64_t kMaxCanvasPixels = int64_t{4096} * 4096;
+
+// Preferred scales beyond this are taken as this one, as the outputs' are.
+static constexpr int32_t kLargestScale = 8 * kScaleDenominator;
 
 // XRGB8888 pixels of the colours a presentation space fills with.
 static constexpr uint32_t kWhite = 0xFFFFFFFF;
@@ -38,9 +43,21 @@ static bool CanvasReady(const LayerSurface& surface) {
 }
 
 int32_t SurfaceScale(const LayerSurface& surface) {
+    if (surface.viewport != nullptr && surface.preferredScale > 0) {
+        return std::min(surface.preferredScale, kLargestScale);
+    }
     const bool scalable =
         wl_surface_get_version(surface.surface) >= WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION;
-    return scalable ? OutputScale() : 1;
+    return kScaleDenominator * (scalable ? OutputScale() : 1);
+}
+
+// The canvas's pixels across and down: the frame's size at its scale.
+static int32_t CanvasWidth(const StdWindow& window, const LayerSurface& surface) {
+    return ToBufferPixels(window.width, surface.scale);
+}
+
+static int32_t CanvasHeight(const StdWindow& window, const LayerSurface& surface) {
+    return ToBufferPixels(window.height, surface.scale);
 }
 
 void NewCanvas(StdWindow* window, int32_t width, int32_t height) {
@@ -48,10 +65,15 @@ void NewCanvas(StdWindow* window, int32_t width, int32_t height) {
     window->width = width;
     window->height = height;
     surface.scale = SurfaceScale(surface);
-    const int64_t pixels = int64_t{width} * height * surface.scale * surface.scale;
+    const int64_t pixels = int64_t{CanvasWidth(*window, surface)} * CanvasHeight(*window, surface);
     surface.canvas.assign(pixels <= kMaxCanvasPixels ? static_cast<size_t>(pixels) : 0, kWhite);
     surface.damage = Region{};
     AddToRegion(surface.damage, Box{0, 0, width, height});
+    // The buffer, whatever its scale, covers the frame's size on the output
+    // (an empty frame has no buffer, and a destination of 0 would be an error).
+    if (surface.viewport != nullptr && width > 0 && height > 0) {
+        wp_viewport_set_destination(surface.viewport, width, height);
+    }
 }
 
 void DropCanvas(LayerSurface* surface) {
@@ -60,15 +82,21 @@ void DropCanvas(LayerSurface* surface) {
     surface->damage = Region{};
 }
 
+// A box of frame coordinates as the canvas's pixels it covers.
+static Box CanvasBox(const Box& box, int32_t scale) {
+    return Box{ToBufferPixels(box.x0, scale), ToBufferPixels(box.y0, scale),
+               ToBufferPixels(box.x1, scale), ToBufferPixels(box.y1, scale)};
+}
+
 // Fills the part of a box of frame coordinates inside the frame on the canvas.
 static void FillFrameBox(const StdWindow& window, LayerSurface& surface, Box box, uint32_t pixel) {
     box = Intersection(box, Box{0, 0, window.width, window.height});
     if (!CanvasReady(surface) || BoxEmpty(box)) return;
-    const int32_t scale = surface.scale;
-    const size_t stride = static_cast<size_t>(window.width) * static_cast<size_t>(scale);
-    for (int32_t row = box.y0 * scale; row < box.y1 * scale; ++row) {
+    const Box pixels = CanvasBox(box, surface.scale);
+    const size_t stride = static_cast<size_t>(CanvasWidth(window, surface));
+    for (int32_t row = pixels.y0; row < pixels.y1; ++row) {
         uint32_t* line = surface.canvas.data() + static_cast<size_t>(row) * stride;
-        std::fill(line + box.x0 * scale, line + box.x1 * scale, pixel);
+        std::fill(line + pixels.x0, line + pixels.x1, pixel);
     }
     AddToRegion(surface.damage, box);
 }
@@ -105,12 +133,14 @@ void PresentLayer(StdWindow* window) {
     LayerSurface& surface = LayerSurfaceOf(*window);
     if (!WaylandUp() || !CanvasReady(surface) || RegionEmpty(surface.damage)) return;
     const int32_t scale = surface.scale;
-    ShmBuffer* buffer =
-        IdleBuffer(wayland.shm, surface.buffers, window->width * scale, window->height * scale);
+    ShmBuffer* buffer = IdleBuffer(wayland.shm, surface.buffers, CanvasWidth(*window, surface),
+                                   CanvasHeight(*window, surface));
     if (buffer == nullptr) return;
     std::copy(surface.canvas.begin(), surface.canvas.end(), buffer->pixels);
-    if (wl_surface_get_version(surface.surface) >= WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION) {
-        wl_surface_set_buffer_scale(surface.surface, scale);
+    // Through a viewport the buffer's scale stays 1; else it is a whole one.
+    if (surface.viewport == nullptr &&
+        wl_surface_get_version(surface.surface) >= WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION) {
+        wl_surface_set_buffer_scale(surface.surface, scale / kScaleDenominator);
     }
     wl_surface_attach(surface.surface, buffer->buffer, 0, 0);
     const bool inBuffer =
@@ -118,8 +148,9 @@ void PresentLayer(StdWindow* window) {
     for (int i = 0; i < surface.damage.count; ++i) {
         const Box& box = surface.damage.boxes[i];
         if (inBuffer) {
-            wl_surface_damage_buffer(surface.surface, box.x0 * scale, box.y0 * scale,
-                                     (box.x1 - box.x0) * scale, (box.y1 - box.y0) * scale);
+            const Box pixels = CanvasBox(box, scale);
+            wl_surface_damage_buffer(surface.surface, pixels.x0, pixels.y0, pixels.x1 - pixels.x0,
+                                     pixels.y1 - pixels.y0);
         } else {
             wl_surface_damage(surface.surface, box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
         }

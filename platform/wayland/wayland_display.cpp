@@ -11,6 +11,7 @@
 
 #include "core/std_window.h"
 #include "pm.h"
+#include "wayland/wayland_keyboard.h"
 #include "wayland/wayland_outputs.h"
 #include "wayland/wayland_seat.h"
 #include "wayland/wayland_window.h"
@@ -63,6 +64,12 @@ static void Global(void*, wl_registry* registry, uint32_t name, const char* inte
     } else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0) {
         wayland.layerShell = Bind<zwlr_layer_shell_v1>(
             registry, name, &zwlr_layer_shell_v1_interface, version, kLayerShellVersion);
+    } else if (std::strcmp(interface, wp_fractional_scale_manager_v1_interface.name) == 0) {
+        wayland.fractionalScale = Bind<wp_fractional_scale_manager_v1>(
+            registry, name, &wp_fractional_scale_manager_v1_interface, version, 1);
+    } else if (std::strcmp(interface, wp_viewporter_interface.name) == 0) {
+        wayland.viewporter =
+            Bind<wp_viewporter>(registry, name, &wp_viewporter_interface, version, 1);
     } else if (std::strcmp(interface, zxdg_output_manager_v1_interface.name) == 0) {
         wayland.outputManager = Bind<zxdg_output_manager_v1>(
             registry, name, &zxdg_output_manager_v1_interface, version, kOutputManagerVersion);
@@ -79,6 +86,10 @@ static void Disconnect() {
     TearDownSeat();
     ForgetOutputs();
     if (wayland.outputManager != nullptr) zxdg_output_manager_v1_destroy(wayland.outputManager);
+    if (wayland.fractionalScale != nullptr) {
+        wp_fractional_scale_manager_v1_destroy(wayland.fractionalScale);
+    }
+    if (wayland.viewporter != nullptr) wp_viewporter_destroy(wayland.viewporter);
     if (wayland.layerShell != nullptr) zwlr_layer_shell_v1_destroy(wayland.layerShell);
     if (wayland.seat != nullptr) wl_seat_destroy(wayland.seat);
     if (wayland.shm != nullptr) wl_shm_destroy(wayland.shm);
@@ -121,10 +132,20 @@ bool WaylandConnect(const char** why) {
         Disconnect();
         return false;
     }
-    if (wayland.compositor == nullptr || wayland.shm == nullptr || CurrentOutput() == nullptr) {
+    if (wayland.compositor == nullptr || wayland.shm == nullptr) {
         *why = "the Wayland compositor offers no output to show a layer surface on";
         Disconnect();
         return false;
+    }
+    // A compositor with no output yet (a laptop's lid closed, a remote session
+    // before its output) is still the session's: wait for the first output, as
+    // a running meter does when its outputs go.
+    while (CurrentOutput() == nullptr) {
+        if (wl_display_dispatch(wayland.display) < 0) {
+            *why = "the Wayland compositor at WAYLAND_DISPLAY went away";
+            Disconnect();
+            return false;
+        }
     }
     FollowLogicalSizes(wayland.outputManager);
     // The output's mode, scale and logical size come in answer to binding it.
@@ -177,6 +198,7 @@ void WaylandReadEvents() {
         wl_display_cancel_read(display);
     }
     wl_display_dispatch_pending(display);
+    SettleKeyboardLeave();
     FollowOutputs();
     FollowScreen();
     HandleLayerConfigures();

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
+#include "fractional-scale-v1-client-protocol.h"
 #include "layer-shell-client-protocol.h"
+#include "viewporter-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 
 struct WaylandDisplay {
@@ -16,6 +18,9 @@ struct WaylandDisplay {
     wl_seat* seat = nullptr;
     zwlr_layer_shell_v1* layerShell = nullptr;
     zxdg_output_manager_v1* outputManager = nullptr;
+    // Both or neither: a buffer at a fractional scale is shown through a viewport.
+    wp_fractional_scale_manager_v1* fractionalScale = nullptr;
+    wp_viewporter* viewporter = nullptr;
     bool up = false;  // between initialize and terminate
 };
 

@@ -1,23 +1,28 @@
 // Keyboard: the keymap the compositor sends, its modifier state, and WM_CHAR
 // messages for the keys pressed and released while one of our surfaces has
-// the keyboard, with the same parameters as on X11.
+// the keyboard, with the same parameters as on X11. A held key repeats as the
+// compositor says, since on Wayland repeating is the client's.
 #include "wayland/wayland_keyboard.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "core/message_queue.h"
+#include "core/timers.h"
 #include "pm.h"
-#include "wayland/wayland_pointer.h"
 #include "wayland/wayland_window.h"
 #include "xkb/key_message.h"
 #include "xkb/keymap.h"
 
 // xkb key codes are the kernel's key codes plus this.
 static constexpr uint32_t kKeycodeOffset = 8;
+
+static constexpr int64_t kNsPerMs = 1'000'000;
+static constexpr int64_t kNsPerSecond = 1'000'000'000;
 
 struct SeatKeyboard {
     wl_keyboard* keyboard = nullptr;
@@ -26,6 +31,10 @@ struct SeatKeyboard {
     xkb_state* state = nullptr;  // nullptr until a keymap came, or when it cannot be read
     HWND focus = NULLHANDLE;     // the client whose surface has the keyboard
     HeldKeys held;               // keys pressed on our surface and not yet released
+    int32_t repeatRate = 0;      // repeats a second, 0 for none, as the compositor says
+    int32_t repeatDelay = 0;     // milliseconds from a press to its first repeat
+    uint32_t repeating = 0;      // the kernel code of the key that repeats, 0 for none
+    HWND leftBy = NULLHANDLE;    // the client the keyboard left during this dispatch
 };
 
 static SeatKeyboard seatKeyboard;
@@ -51,15 +60,56 @@ static void Keymap(void*, wl_keyboard*, uint32_t format, int32_t fd, uint32_t si
     close(fd);
 }
 
+// A key going down or up as WM_CHAR to the window with the keyboard.
+static void PostKey(uint32_t key, bool pressed) {
+    MPARAM mp1 = 0;
+    MPARAM mp2 = 0;
+    ComposeKeyMessage(seatKeyboard.state, key + kKeycodeOffset, static_cast<UCHAR>(key), pressed,
+                      &seatKeyboard.held, &mp1, &mp2);
+    PostToQueue(seatKeyboard.focus, WM_CHAR, mp1, mp2);
+}
+
+static void RepeatKey();
+
+static void StopRepeat() {
+    if (seatKeyboard.repeating == 0) return;
+    seatKeyboard.repeating = 0;
+    StopActionTimer(RepeatKey);
+}
+
+// The press of the key held, once more: a WM_CHAR with KC_PREVDOWN, as the X
+// server's repeats give.
+static void RepeatKey() {
+    if (seatKeyboard.focus == NULLHANDLE || seatKeyboard.repeating == 0) {
+        StopRepeat();
+        return;
+    }
+    PostKey(seatKeyboard.repeating, true);
+}
+
+// A key that the keymap says repeats starts repeating after the delay; the
+// timer runs only while it is held.
+static void StartRepeat(uint32_t key) {
+    if (seatKeyboard.repeatRate <= 0 || seatKeyboard.keymap == nullptr ||
+        xkb_keymap_key_repeats(seatKeyboard.keymap, key + kKeycodeOffset) == 0) {
+        return;
+    }
+    seatKeyboard.repeating = key;
+    StartActionTimer(RepeatKey, int64_t{seatKeyboard.repeatDelay} * kNsPerMs,
+                     kNsPerSecond / seatKeyboard.repeatRate);
+}
+
 static void Enter(void*, wl_keyboard*, uint32_t, wl_surface* surface, wl_array*) {
+    StopRepeat();
     seatKeyboard.focus = ClientOfSurface(surface);
     seatKeyboard.held.reset();
 }
 
-// The releases of keys still held go elsewhere now. Away from the pointer the
-// window asks for the keyboard again only after another click.
+// Releases of keys still held go elsewhere now. Whether the window gives up
+// its claim is settled after dispatching: see SettleKeyboardLeave.
 static void Leave(void*, wl_keyboard*, uint32_t, wl_surface*) {
-    if (seatKeyboard.focus != PointerWindow()) GiveKeysBack(seatKeyboard.focus);
+    StopRepeat();
+    seatKeyboard.leftBy = seatKeyboard.focus;
     seatKeyboard.focus = NULLHANDLE;
     seatKeyboard.held.reset();
 }
@@ -67,11 +117,13 @@ static void Leave(void*, wl_keyboard*, uint32_t, wl_surface*) {
 static void Key(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t state) {
     // Key codes beyond a scan code's byte are none of a keyboard's.
     if (seatKeyboard.focus == NULLHANDLE || key > 0xFF) return;
-    MPARAM mp1 = 0;
-    MPARAM mp2 = 0;
-    ComposeKeyMessage(seatKeyboard.state, key + kKeycodeOffset, static_cast<UCHAR>(key),
-                      state == WL_KEYBOARD_KEY_STATE_PRESSED, &seatKeyboard.held, &mp1, &mp2);
-    PostToQueue(seatKeyboard.focus, WM_CHAR, mp1, mp2);
+    const bool pressed = state == WL_KEYBOARD_KEY_STATE_PRESSED;
+    PostKey(key, pressed);
+    if (pressed) {
+        StartRepeat(key);
+    } else if (key == seatKeyboard.repeating) {
+        StopRepeat();
+    }
 }
 
 static void Modifiers(void*, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched,
@@ -80,12 +132,19 @@ static void Modifiers(void*, wl_keyboard*, uint32_t, uint32_t depressed, uint32_
     xkb_state_update_mask(seatKeyboard.state, depressed, latched, locked, 0, 0, group);
 }
 
-static void RepeatInfo(void*, wl_keyboard*, int32_t, int32_t) {}
+static void RepeatInfo(void*, wl_keyboard*, int32_t rate, int32_t delay) {
+    StopRepeat();
+    seatKeyboard.repeatRate = std::max(rate, 0);
+    seatKeyboard.repeatDelay = std::max(delay, 0);
+}
 
 static const wl_keyboard_listener kKeyboardListener = {Keymap, Enter,     Leave,
                                                        Key,    Modifiers, RepeatInfo};
 
 void ReleaseKeyboard() {
+    StopRepeat();
+    // A leave just before was the keyboard going, which chose no other window.
+    seatKeyboard.leftBy = NULLHANDLE;
     if (seatKeyboard.keyboard == nullptr) return;
     if (wl_keyboard_get_version(seatKeyboard.keyboard) >= WL_KEYBOARD_RELEASE_SINCE_VERSION) {
         wl_keyboard_release(seatKeyboard.keyboard);
@@ -94,6 +153,18 @@ void ReleaseKeyboard() {
     }
     seatKeyboard.keyboard = nullptr;
     seatKeyboard.focus = NULLHANDLE;
+}
+
+// The compositor gave the keyboard to another window: one that opened, one a
+// binding or a task list chose, one on another workspace. The user's choice
+// wins, also with the pointer resting on the meter: the window stops asking
+// and asks again only at the next click. A leave that came with the seat's
+// last keyboard going (sway sends one) is no such choice: the claim stays, and
+// the next keyboard enters the window again.
+void SettleKeyboardLeave() {
+    if (seatKeyboard.leftBy == NULLHANDLE) return;
+    GiveKeysBack(seatKeyboard.leftBy);
+    seatKeyboard.leftBy = NULLHANDLE;
 }
 
 void TakeKeyboard(wl_seat* seat) {

@@ -128,5 +128,3 @@ void ReleasePointer() {
     }
     seatPointer = SeatPointer{};
 }
-
-HWND PointerWindow() { return seatPointer.over; }

@@ -52,6 +52,15 @@ static void Closed(void*, zwlr_layer_surface_v1* layer) {
 
 static const zwlr_layer_surface_v1_listener kLayerListener = {Configure, Closed};
 
+// The scale the compositor prefers for the surface; the canvas follows after
+// dispatching.
+static void PreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale) {
+    static_cast<LayerSurface*>(data)->preferredScale =
+        static_cast<int32_t>(std::min<uint32_t>(scale, INT32_MAX));
+}
+
+static const wp_fractional_scale_v1_listener kFractionalScaleListener = {PreferredScale};
+
 // Anchors the surface to the nearest corner of the output with its margins and size.
 static void ApplyPlacement(const LayerSurface& surface) {
     const LayerPlacement place = PlaceOnOutput(surface.x, surface.y, surface.askedWidth,
@@ -76,6 +85,13 @@ static void ShowSurface(LayerSurface& surface) {
         surface.layerNamespace.c_str());
     surface.output = CurrentOutputName();
     zwlr_layer_surface_v1_add_listener(surface.layer, &kLayerListener, nullptr);
+    if (wayland.fractionalScale != nullptr && wayland.viewporter != nullptr) {
+        surface.viewport = wp_viewporter_get_viewport(wayland.viewporter, surface.surface);
+        surface.fractionalScale = wp_fractional_scale_manager_v1_get_fractional_scale(
+            wayland.fractionalScale, surface.surface);
+        wp_fractional_scale_v1_add_listener(surface.fractionalScale, &kFractionalScaleListener,
+                                            &surface);
+    }
     ApplyPlacement(surface);
     zwlr_layer_surface_v1_set_exclusive_zone(surface.layer, 0);
     // The first commit carries no buffer; the compositor answers with a configure.
@@ -84,10 +100,15 @@ static void ShowSurface(LayerSurface& surface) {
 
 // What was shown goes with the surface; a new one starts from its first configure.
 static void HideSurface(LayerSurface& surface) {
+    if (surface.fractionalScale != nullptr) wp_fractional_scale_v1_destroy(surface.fractionalScale);
+    if (surface.viewport != nullptr) wp_viewport_destroy(surface.viewport);
     if (surface.layer != nullptr) zwlr_layer_surface_v1_destroy(surface.layer);
     if (surface.surface != nullptr) wl_surface_destroy(surface.surface);
     FreeBuffers(surface.buffers);
     DropCanvas(&surface);
+    surface.fractionalScale = nullptr;
+    surface.viewport = nullptr;
+    surface.preferredScale = 0;
     surface.layer = nullptr;
     surface.surface = nullptr;
     surface.output = 0;

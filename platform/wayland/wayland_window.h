@@ -17,6 +17,6 @@ void HandleLayerConfigures();
 void FollowOutputs();
 
 // A click on the client's surface asks for the keyboard; the pointer leaving
-// it, or the keyboard going elsewhere, gives the keyboard back.
+// it, or the compositor giving the keyboard to another window, gives it back.
 void AskForKeys(HWND client);
 void GiveKeysBack(HWND client);

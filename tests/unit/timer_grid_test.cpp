@@ -1,7 +1,8 @@
 // Window timers' deadlines, expired at chosen moments instead of waited for: a late expiry
 // keeps the later deadlines on the grid of the first one, and periods that passed meanwhile
-// are skipped. win_timer.cpp is linked on its own, with the anchor block, the windows and the
-// message queue it posts to stood in for below.
+// are skipped. The platform's own timers (a held key's repeat) run their action instead.
+// win_timer.cpp is linked on its own, with the anchor block, the windows and the message queue it
+// posts to stood in for below.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -121,6 +122,52 @@ TEST(TimerGridQueue, OneTimerMessageWaitsAtMost) {
     EXPECT_EQ(next - first, 400 * kNsPerMs);
     StopAllTimers();
     queue.clear();
+}
+
+int fired = 0;
+
+void CountFiring() { ++fired; }
+
+void FireOnceThenStop() {
+    ++fired;
+    StopActionTimer(FireOnceThenStop);
+}
+
+// An action timer runs its action, not a message, after its first delay and then once a period;
+// a window's WinStopTimer leaves it; stopped, it leaves no deadline to wake up for.
+TEST(TimerGridAction, RunsAfterItsDelayThenEachPeriod) {
+    fired = 0;
+    const int64_t before = MonotonicNs();
+    StartActionTimer(CountFiring, 600 * kNsPerMs, 40 * kNsPerMs);
+    const int64_t after = MonotonicNs();
+    int64_t first = 0;
+    ASSERT_TRUE(NextTimerDeadline(&first));
+    EXPECT_GE(first, before + 600 * kNsPerMs);
+    EXPECT_LE(first, after + 600 * kNsPerMs);
+    ExpireTimers(first - 1);
+    EXPECT_EQ(fired, 0);
+    ExpireTimers(first);
+    EXPECT_EQ(fired, 1);
+    int64_t next = 0;
+    ASSERT_TRUE(NextTimerDeadline(&next));
+    EXPECT_EQ(next - first, 40 * kNsPerMs);
+    ExpireTimers(next);
+    EXPECT_EQ(fired, 2);
+    EXPECT_TRUE(queue.empty());
+    EXPECT_FALSE(WinStopTimer(kAnchor, NULLHANDLE, 0));
+    StopActionTimer(CountFiring);
+    EXPECT_FALSE(NextTimerDeadline(&next));
+}
+
+// An action may stop its own timer as it runs (a key released, the keyboard gone).
+TEST(TimerGridAction, MayStopItselfAsItRuns) {
+    fired = 0;
+    StartActionTimer(FireOnceThenStop, 0, 40 * kNsPerMs);
+    int64_t first = 0;
+    ASSERT_TRUE(NextTimerDeadline(&first));
+    ExpireTimers(first);
+    EXPECT_EQ(fired, 1);
+    EXPECT_FALSE(NextTimerDeadline(&first));
 }
 
 }  // namespace

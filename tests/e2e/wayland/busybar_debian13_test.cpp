@@ -40,8 +40,20 @@ constexpr Millis kPollInterval{50};
 constexpr Millis kSettle{500};
 // How long the pointer rests on the meter before a click, as a user's would.
 constexpr Millis kRest{1'000};
+// How long the one wtype of a focus test waits between the meter's key and the text for the
+// window that takes the keys: long enough to move the focus on a loaded machine.
+constexpr Millis kTypingPause{10'000};
+// Twice the compositors' repeat delay: a key released sooner has not repeated by then.
+constexpr Millis kRepeatSettle{1'200};
 
 enum class Compositor { kSway, kLabwc, kKwin, kWeston, kMutter, kGnomeShell };
+
+// A terminal the test types into: the file its `cat` writes, and what that held once the
+// terminal had the keyboard.
+struct Terminal {
+    std::string path;
+    std::string atStart;
+};
 
 struct CompositorCase {
     const char* name;
@@ -52,13 +64,20 @@ struct CompositorCase {
     // The rows a bar of the compositor's own reserves at the output's top, below which the
     // meter's place is counted.
     int topBar = 0;
+    // Why a window that the compositor focuses (one that opens, one a binding chooses) does not
+    // take the keys from the clicked meter there (the focus tests leave the compositor out);
+    // null where it does.
+    const char* focusStaysOnMeter = nullptr;
 };
 
 static void PrintTo(const CompositorCase& c, std::ostream* out) { *out << c.name; }
 
 static const CompositorCase kCompositors[] = {
     {"Sway", Compositor::kSway},
-    {"Labwc", Compositor::kLabwc},
+    {"Labwc", Compositor::kLabwc, nullptr, 0,
+     "labwc moves no focus away from a top-layer surface that asks for the keys exclusively, and "
+     "takes the keys at once from one that asks on demand instead, so no leave ever tells the "
+     "meter; the keys come back when the pointer leaves it"},
     {"Kwin", Compositor::kKwin},
     {"Weston", Compositor::kWeston,
      "weston's X window manager focuses every window it manages as it maps, so the meter is left "
@@ -117,8 +136,7 @@ protected:
     // weston: the Xvfb its X11 backend shows its output in and takes input from.
     XServer outer;
     XDisplay outerDisplay;
-    std::string typedPath;     // what the terminal's `cat` writes
-    std::string typedAtStart;  // what it held once the terminal had the keyboard
+    Terminal terminal;  // the one terminal of most tests
 
     void SetUp() override {
         WaylandTest::SetUp();
@@ -131,7 +149,7 @@ protected:
         if (!tempDir.starts_with("/tmp/")) trees.push_back(tempDir);
         ASSERT_TRUE(BindIntoDebian13Root(root, trees, &why)) << why;
         session.user.root = root;
-        typedPath = session.user.home + "/typed";
+        terminal.path = session.user.home + "/typed";
         bool started = false;
         switch (compositor) {
             case Compositor::kSway: {
@@ -342,37 +360,39 @@ protected:
     }
 
     // Waits until the terminal has received `text` after what it held at start.
-    bool WaitForTyped(const std::string& text) {
+    bool WaitForTyped(const std::string& text, const Terminal& into) {
         const Clock::time_point deadline = Clock::now() + kShownTimeout;
         while (Clock::now() < deadline) {
-            if (ReadText(typedPath) == typedAtStart + text) return true;
+            if (ReadText(into.path) == into.atStart + text) return true;
             std::this_thread::sleep_for(kPollInterval);
         }
         return false;
     }
+    bool WaitForTyped(const std::string& text) { return WaitForTyped(text, terminal); }
 
-    // Starts foot, maximised, writing what is typed into it to typedPath, and waits until it
-    // has the keyboard: a line typed into it arrives (the keys typed before it was shown are
-    // lost, so some of its first characters may be missing).
-    void StartTerminal() {
-        Child* foot =
-            SpawnClient({"foot", "--maximized", "sh", "-c", "exec cat > \"$0\"", typedPath});
+    // Starts foot, maximised, with the app id given, writing what is typed into it to the
+    // terminal's file, and waits until it has the keyboard: a line typed into it arrives (the
+    // keys typed before it was shown are lost, so some of its first characters may be missing).
+    void StartTerminal(Terminal* into, const std::string& appId) {
+        Child* foot = SpawnClient({"foot", "--maximized", "--app-id=" + appId, "sh", "-c",
+                                   "exec cat > \"$0\"", into->path});
         ASSERT_NE(foot, nullptr);
         // Until the terminal is shown and has the keyboard, lines typed go nowhere.
         const Clock::time_point deadline = Clock::now() + kShownTimeout;
-        while (ReadText(typedPath).empty()) {
+        while (ReadText(into->path).empty()) {
             ASSERT_LT(Clock::now(), deadline)
                 << "nothing typed reached foot; it " << DescribeEnd(WaitChild(foot, Millis(0)))
                 << ", stderr:\n"
                 << LinesSoFar(*foot, Stream::kErr) << "\ncompositor:\n"
                 << CompositorLog();
             ASSERT_TRUE(Type("ready\n"));
-            for (int i = 0; i < 20 && ReadText(typedPath).empty(); ++i) {
+            for (int i = 0; i < 20 && ReadText(into->path).empty(); ++i) {
                 std::this_thread::sleep_for(kPollInterval);
             }
         }
-        typedAtStart = ReadText(typedPath);
+        into->atStart = ReadText(into->path);
     }
+    void StartTerminal() { StartTerminal(&terminal, "foot"); }
 
     // Starts busybar and waits for its placement line; null (failure recorded) otherwise.
     Child* StartBusybar(const std::vector<std::string>& args) {
@@ -566,7 +586,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(ClickAt(kTerminalX, kTerminalY, false));
         ASSERT_NO_FATAL_FAILURE(WaitForKeys(busybar, meter, false));
         ASSERT_TRUE(Type("back q\n"));
-        EXPECT_TRUE(WaitForTyped("back q\n")) << "foot received:\n" << ReadText(typedPath);
+        EXPECT_TRUE(WaitForTyped("back q\n")) << "foot received:\n" << ReadText(terminal.path);
         ExpectRunning(busybar);
 
         ASSERT_NO_FATAL_FAILURE(ClickAt(meterX, meterY, rest, meter));
@@ -654,7 +674,7 @@ TEST_P(Debian13Test, KeysStayWithTheTerminalAtStart) {
     ASSERT_NE(busybar, nullptr);
     ASSERT_NO_FATAL_FAILURE(WaitForEmptyFrame(kKeyedFrame));
     ASSERT_TRUE(Type("hello q world\n"));
-    EXPECT_TRUE(WaitForTyped("hello q world\n")) << "foot received:\n" << ReadText(typedPath);
+    EXPECT_TRUE(WaitForTyped("hello q world\n")) << "foot received:\n" << ReadText(terminal.path);
     ExpectRunning(busybar);
 }
 
@@ -722,4 +742,274 @@ TEST_P(Debian13Test, FramesAreAtTheCornersAsked) {
         EXPECT_TRUE(WaitForImage(FrameRect{x0, y0, x1 - x0, y1 - y0}, placed, &image))
             << "the frame is not at " << f.x << "," << f.y << " " << f.width << "x" << f.height;
     }
+}
+
+// The keyboard on the meter after a click, where wtype can hold a key and the compositor moves
+// the focus by itself (sway, labwc).
+class Debian13KeyboardTest : public Debian13Test {
+protected:
+    // Starts busybar and clicks its meter after the pointer rested there; it has the keys: Up
+    // raises the bar. The pointer stays on the meter.
+    Child* StartClickedMeter() {
+        Child* busybar = StartBusybar(kKeyedMeter);
+        if (busybar == nullptr) return nullptr;
+        WaitForEmptyFrame(kKeyedFrame);
+        ClickAt(kKeyedFrame.x + kKeyedFrame.width / 2, kKeyedFrame.y + kClickRow / 8, true);
+        EXPECT_TRUE(TypeUp());
+        WaitForValue(busybar, 2);
+        return HasFailure() ? nullptr : busybar;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Compositors, Debian13KeyboardTest,
+                         ::testing::ValuesIn(CompositorsWhere([](const CompositorCase& c) {
+                             return c.compositor == Compositor::kSway ||
+                                    c.compositor == Compositor::kLabwc;
+                         })),
+                         CaseName);
+
+// The focus tests, for the compositors where a window the compositor focuses takes the keys:
+// the compositor moves the keyboard away from the meter after a click on it, with the pointer
+// resting on the meter all along. One wtype types all the keys of a test, so that the seat has
+// one keyboard all along, as a user's: with a wtype for each step the keyboard goes between
+// them, and its going (which sway tells the meter as a leave) is no choice of a window.
+class Debian13FocusTest : public Debian13KeyboardTest {
+protected:
+    // Starts busybar, clicks its meter after the pointer rested there and starts the one wtype:
+    // Up at once, which raises the bar (the meter has the keys), then `text` and Return after
+    // kTypingPause, long enough for the test to move the focus meanwhile.
+    Child* StartClickedMeterTyping(const std::string& text) {
+        Child* busybar = StartBusybar(kKeyedMeter);
+        if (busybar == nullptr) return nullptr;
+        WaitForEmptyFrame(kKeyedFrame);
+        ClickAt(kKeyedFrame.x + kKeyedFrame.width / 2, kKeyedFrame.y + kClickRow / 8, true);
+        const std::string pause = std::to_string(kTypingPause.count());
+        EXPECT_NE(
+            SpawnClient({"wtype", "-s", "100", "-k", "Up", "-s", pause, text, "-k", "Return"}),
+            nullptr);
+        WaitForValue(busybar, 2);
+        return HasFailure() ? nullptr : busybar;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Compositors, Debian13FocusTest,
+                         ::testing::ValuesIn(CompositorsWhere([](const CompositorCase& c) {
+                             return (c.compositor == Compositor::kSway ||
+                                     c.compositor == Compositor::kLabwc) &&
+                                    c.focusStaysOnMeter == nullptr;
+                         })),
+                         CaseName);
+
+// A window opened while the meter has the keys takes them: text typed reaches it whole, its q
+// included, and busybar goes on running.
+TEST_P(Debian13FocusTest, WindowOpenedAfterAClickTakesTheKeys) {
+    ASSERT_NO_FATAL_FAILURE(StartTerminal());
+    Child* busybar = StartClickedMeterTyping("hello q");
+    ASSERT_NE(busybar, nullptr);
+    Terminal opened{session.user.home + "/opened", ""};
+    ASSERT_NE(SpawnClient({"foot", "--maximized", "--app-id=busybar-opened", "sh", "-c",
+                           "exec cat > \"$0\"", opened.path}),
+              nullptr);
+    ASSERT_TRUE(WaitForSwayWindow(&session, "busybar-opened", kShownTimeout));
+    EXPECT_TRUE(WaitForTyped("hello q\n", opened)) << "foot received:\n" << ReadText(opened.path);
+    ExpectRunning(busybar);
+}
+
+// A window the compositor focuses while the meter has the keys takes them the same way (sway:
+// the focus command of a key binding).
+TEST_P(Debian13FocusTest, WindowFocusedByTheCompositorTakesTheKeys) {
+    Terminal first{session.user.home + "/first", ""};
+    ASSERT_NO_FATAL_FAILURE(StartTerminal(&first, "busybar-first"));
+    ASSERT_NO_FATAL_FAILURE(StartTerminal());
+    Child* busybar = StartClickedMeterTyping("there q");
+    ASSERT_NE(busybar, nullptr);
+    ASSERT_TRUE(SwayMsg(session, {"[app_id=\"busybar-first\"]", "focus"}));
+    EXPECT_TRUE(WaitForTyped("there q\n", first)) << "foot received:\n" << ReadText(first.path);
+    ExpectRunning(busybar);
+}
+
+// busybar started while the compositor has no output: sway, whose only output is switched off.
+class Debian13NoOutputTest : public Debian13Test {
+protected:
+    // Switches the output off, starts busybar with its protocol log and waits until it has bound
+    // the layer shell: it has found the compositor, and nothing is there to show a meter on.
+    Child* StartWithoutOutput() {
+        EXPECT_TRUE(SwayMsg(session, {"output", "HEADLESS-1", "disable"}));
+        Child* busybar = SpawnClient({BusybarPath()}, {"WAYLAND_DEBUG=1"});
+        if (busybar == nullptr) return nullptr;
+        std::string line;
+        while (line.find(".bind(") == std::string::npos ||
+               line.find("\"zwlr_layer_shell_v1\"") == std::string::npos) {
+            if (!ReadLine(busybar, Stream::kErr, &line, kBusybarTimeout)) {
+                ADD_FAILURE() << "busybar bound no layer shell; it "
+                              << DescribeEnd(WaitChild(busybar, Millis(0))) << ", stderr:\n"
+                              << LinesSoFar(*busybar, Stream::kErr);
+                return nullptr;
+            }
+        }
+        return busybar;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Compositors, Debian13NoOutputTest,
+                         ::testing::ValuesIn(CompositorsWhere([](const CompositorCase& c) {
+                             return c.compositor == Compositor::kSway;
+                         })),
+                         CaseName);
+
+// It waits without a line; when the output comes it writes both placement lines for it and shows
+// its frame at the corner.
+TEST_P(Debian13NoOutputTest, WaitsForTheFirstOutput) {
+    Child* busybar = StartWithoutOutput();
+    ASSERT_NE(busybar, nullptr);
+    ExpectRunning(busybar);
+    const std::string waiting = LinesSoFar(*busybar, Stream::kErr);
+    EXPECT_EQ(waiting.find("Window size is"), std::string::npos) << waiting;
+    EXPECT_EQ(waiting.find("No window system"), std::string::npos) << waiting;
+
+    // A new output rather than the old one again: grim took no picture of a headless output
+    // switched on again here.
+    ASSERT_TRUE(SwayMsg(session, {"output", "HEADLESS-2", "resolution",
+                                  std::to_string(kWidth) + "x" + std::to_string(kHeight)}));
+    ASSERT_TRUE(SwayMsg(session, {"create_output"}));
+    std::string size, place;
+    ASSERT_TRUE(WaitForLine(busybar, Stream::kErr, "Window size is", kBusybarTimeout, &size))
+        << LinesSoFar(*busybar, Stream::kErr);
+    EXPECT_EQ(size, SizeLine(kWidth, kHeight));
+    ASSERT_TRUE(
+        WaitForLine(busybar, Stream::kErr, "Window to be created at: ", kBusybarTimeout, &place));
+    EXPECT_EQ(place,
+              "Window to be created at: " + std::to_string(kWidth - 10) + ", 0, of size 10 x 234");
+    WaitForEmptyFrame(FrameRect{kWidth - 10, kHeight - 234, 10, 234});
+}
+
+// The compositor going away while it waits ends it with its usual status.
+TEST_P(Debian13NoOutputTest, EndsWhenTheCompositorGoesWhileWaiting) {
+    Child* busybar = StartWithoutOutput();
+    ASSERT_NE(busybar, nullptr);
+    StopCompositor(&session);
+    const ChildEnd end = WaitChild(busybar, kBusybarTimeout);
+    EXPECT_EQ(end.kind, ChildEnd::kExited) << DescribeEnd(end);
+    EXPECT_EQ(end.code, kBusybarExitStatus);
+}
+
+// An arrow key held on the meter repeats as the compositor says (after 600 ms, 25 a second): the
+// bar goes on rising; a tap steps it once.
+TEST_P(Debian13KeyboardTest, HeldArrowRepeatsAndTapStepsOnce) {
+    Child* busybar = StartClickedMeter();
+    ASSERT_NE(busybar, nullptr);
+    // The tap that StartClickedMeter made stays one step once its repeat would have come.
+    std::this_thread::sleep_for(kRepeatSettle);
+    WaitForValue(busybar, 2);
+
+    Child* hold = SpawnClient({"wtype", "-s", "100", "-P", "Up", "-s", "60000", "-p", "Up"});
+    ASSERT_NE(hold, nullptr);
+    // The press brings the bar to 4, each repeat two more: 6 or beyond is a repeat (the bar is
+    // read below the rows where the meter was clicked).
+    const int repeated = BarLength(kKeyedFrame.height - 2, 6, 9);
+    int length = 0;
+    auto rose = [&](const Image& i) {
+        const Image client = CropImage(i, 1, 1 + kClickRow, i.width - 2, i.height - 2 - kClickRow);
+        const BarReading bar = ReadBar(client, false);
+        length = bar.length;
+        return bar.clean && bar.length >= repeated;
+    };
+    Image image;
+    EXPECT_TRUE(WaitForImage(kKeyedFrame, rose, &image))
+        << "the held key left the bar at " << length << " rows, not " << repeated << " or more";
+}
+
+// busybar at fractional scales of sway's output, whose logical size stays whole (1680x1050 at
+// 1.25, 1.5 and 1.75).
+class Debian13ScaleTest : public Debian13Test {
+protected:
+    // The output at the scale, and its logical size then.
+    void ScaleOutput(const char* scale, int scale120, int* width, int* height) {
+        ASSERT_TRUE(
+            SwayMsg(session, {"output", "HEADLESS-1", "resolution", "1680x1050", "scale", scale}));
+        *width = 1680 * 120 / scale120;
+        *height = 1050 * 120 / scale120;
+    }
+
+    // Waits until the meter at the output's bottom right corner is shown at its logical size
+    // times the scale, every pixel one of `colours`, its outer ring black, and each colour of
+    // `colours` somewhere. The last image goes to *image.
+    void WaitForSharpMeter(const FrameRect& frame, int scale120,
+                           const std::vector<uint32_t>& colours, Image* image) {
+        const int width = (frame.width * scale120 + 60) / 120;
+        const int height = (frame.height * scale120 + 60) / 120;
+        std::string why = "no screenshot";
+        auto sharp = [&](const Image& i) {
+            if (i.width != width || i.height != height) {
+                why = "the meter is " + std::to_string(i.width) + "x" + std::to_string(i.height);
+                return false;
+            }
+            std::vector<bool> seen(colours.size(), false);
+            for (int y = 0; y < i.height; ++y) {
+                for (int x = 0; x < i.width; ++x) {
+                    const uint32_t pixel = PixelAt(i, x, y);
+                    const auto at = std::find(colours.begin(), colours.end(), pixel);
+                    const bool edge = x == 0 || y == 0 || x == i.width - 1 || y == i.height - 1;
+                    if (at == colours.end() || (edge && pixel != kRgbBlack)) {
+                        char text[64];
+                        std::snprintf(text, sizeof text, "pixel %d,%d is %06X", x, y, pixel);
+                        why = text;
+                        return false;
+                    }
+                    seen[static_cast<size_t>(at - colours.begin())] = true;
+                }
+            }
+            why = "a colour of the meter is missing";
+            return std::all_of(seen.begin(), seen.end(), [](bool s) { return s; });
+        };
+        EXPECT_TRUE(WaitForImage(frame, sharp, image)) << why;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Compositors, Debian13ScaleTest,
+                         ::testing::ValuesIn(CompositorsWhere([](const CompositorCase& c) {
+                             return c.compositor == Compositor::kSway;
+                         })),
+                         CaseName);
+
+// At each scale a meter whose size makes whole pixels there is drawn at the output's scale: its
+// black border, white background and, after a step up, green bar fill every pixel of it, with
+// no blended colour. The last one then follows a change of scale while it runs.
+TEST_P(Debian13ScaleTest, MeterIsSharpAtFractionalScales) {
+    struct ScaleRow {
+        const char* scale;
+        int scale120;
+        int width, height;  // the meter's logical size
+    };
+    const ScaleRow rows[] = {{"1.25", 150, 12, 232}, {"1.5", 180, 10, 234}, {"1.75", 210, 12, 236}};
+    const uint32_t green = BandColour(2, kQuickShape);
+    Child* busybar = nullptr;
+    FrameRect frame{};
+    for (const ScaleRow& row : rows) {
+        SCOPED_TRACE(std::string("scale ") + row.scale);
+        if (busybar != nullptr) ExpectQuitsOnQ(busybar);
+        int outputWidth = 0, outputHeight = 0;
+        ASSERT_NO_FATAL_FAILURE(ScaleOutput(row.scale, row.scale120, &outputWidth, &outputHeight));
+        // At the bottom right corner: 0 from the right, 0 from the bottom.
+        const std::string size =
+            std::to_string(row.width) + "x" + std::to_string(row.height) + "-0+0";
+        busybar = StartBusybar(
+            {"-c", "1000", "-m", "9", "-n", "3", "-w", "6", "-u", "2", "-d", "3", size});
+        ASSERT_NE(busybar, nullptr);
+        frame =
+            FrameRect{outputWidth - row.width, outputHeight - row.height, row.width, row.height};
+        Image image;
+        WaitForSharpMeter(frame, row.scale120, {kRgbBlack, kRgbWhite}, &image);
+        // A step up repaints only its strip, in the buffer's pixels.
+        ClickAt(frame.x + row.width / 2, frame.y + 2, false);
+        ASSERT_TRUE(TypeUp());
+        WaitForSharpMeter(frame, row.scale120, {kRgbBlack, kRgbWhite, green}, &image);
+    }
+    // 12x236 at 1.75 goes to 1.25: the meter follows the new scale and its new corner.
+    int outputWidth = 0, outputHeight = 0;
+    ASSERT_NO_FATAL_FAILURE(ScaleOutput("1.25", 150, &outputWidth, &outputHeight));
+    frame = FrameRect{outputWidth - frame.width, outputHeight - frame.height, frame.width,
+                      frame.height};
+    Image image;
+    WaitForSharpMeter(frame, 150, {kRgbBlack, kRgbWhite, green}, &image);
 }
