@@ -18,11 +18,11 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>   // for snprintf
 #include <cstring>  // for strerror
 #include <string>
 
 #include "mapping_guard.h"
+#include "object_line.h"
 #include "segment_object.h"
 
 // What this process has of the shared counter. Constant-initialised, so the
@@ -33,8 +33,8 @@ struct Segment {
     int installerFd;                     // the installer lock object; -1 if none
     bool installerHeld;                  // this process holds the installer lock
     uint32_t clearedAt;                  // the count at this process's last clear or at load
-    char refusal[1024];                  // the diagnostic line when refused, else empty
-    char rejoined[1024];                 // the line of the last join after damage
+    char refusal[kObjectLineSize];       // the diagnostic line when refused, else empty
+    char rejoined[kObjectLineSize];      // the line of the last join after damage
 };
 
 // Where the objects in use are, to see each period whether their names still
@@ -65,9 +65,8 @@ static bool SameFile(const struct stat& a, const struct stat& b) {
 }
 
 static void Refuse(const std::string& path, const char* reason) {
-    std::snprintf(segment.refusal, sizeof segment.refusal,
-                  "busyhook: shared counter %s refused: %s; counting in this process only\n",
-                  path.c_str(), reason);
+    FormatObjectLine(segment.refusal, path,
+                     std::string("refused: ") + reason + "; counting in this process only");
 }
 
 // Why JoinOrReset found a counter that others hold cut short or grown: only
@@ -296,9 +295,9 @@ const char* RejoinIfDamaged() {
         CountPrivately();
         return segment.refusal;
     }
-    std::snprintf(segment.rejoined, sizeof segment.rejoined,
-                  "busyhook: shared counter %s %s; joined it again\n", damagedPath.c_str(),
-                  counterDamage != nullptr ? counterDamage : installerDamage);
+    FormatObjectLine(segment.rejoined, damagedPath,
+                     std::string(counterDamage != nullptr ? counterDamage : installerDamage) +
+                         "; joined it again");
     return segment.rejoined;
 }
 
