@@ -38,7 +38,7 @@ struct Segment {
 };
 
 // Where the objects in use are, to see each period whether their names still
-// lead to them. Constant-initialised like the segment.
+// lead to them.
 struct SegmentPaths {
     std::string counter;
     std::string installer;
@@ -46,7 +46,13 @@ struct SegmentPaths {
 
 static CounterState privateCounter;
 static constinit Segment segment{&privateCounter, -1, -1, false, 0, {}, {}};
-static constinit SegmentPaths paths;
+
+// Made at its first use, in the load routine, whatever the order in which
+// this file's static objects are set up.
+static SegmentPaths& Paths() {
+    static SegmentPaths paths;
+    return paths;
+}
 
 static int Lock(int fd, int operation) {
     int result;
@@ -160,7 +166,7 @@ static const char* MapCounter(const SegmentPlace& place, std::string* path) {
         return reason;
     }
     SwitchCounter(static_cast<CounterState*>(memory), counter.fd);
-    paths.counter = counter.path;
+    Paths().counter = counter.path;
     return nullptr;
 }
 
@@ -177,7 +183,7 @@ static const char* OpenInstaller(const SegmentPlace& place, std::string* path) {
     CloseIfOpen(segment.installerFd);
     segment.installerFd = installer.fd;
     segment.installerHeld = held;
-    paths.installer = installer.path;
+    Paths().installer = installer.path;
     return nullptr;
 }
 
@@ -235,15 +241,19 @@ static const char* CounterDamage() {
         mapped.st_size != static_cast<off_t>(sizeof(CounterState))) {
         return "changed size";
     }
-    if (lstat(paths.counter.c_str(), &named) != 0) return "was removed";
+    // A name that cannot be looked at (a path too long, say) tells nothing.
+    if (lstat(Paths().counter.c_str(), &named) != 0) {
+        return errno == ENOENT ? "was removed" : nullptr;
+    }
     return SameFile(mapped, named) ? nullptr : "was replaced";
 }
 
 // What happened to the installer lock in use, or nullptr when it is at its name.
 static const char* InstallerDamage() {
     struct stat opened, named;
-    if (fstat(segment.installerFd, &opened) != 0 || lstat(paths.installer.c_str(), &named) != 0) {
-        return "was removed";
+    if (fstat(segment.installerFd, &opened) != 0) return nullptr;
+    if (lstat(Paths().installer.c_str(), &named) != 0) {
+        return errno == ENOENT ? "was removed" : nullptr;
     }
     return SameFile(opened, named) ? nullptr : "was replaced";
 }
@@ -275,7 +285,7 @@ const char* RejoinIfDamaged() {
     const char* counterDamage = CounterDamage();
     const char* installerDamage = counterDamage == nullptr ? InstallerDamage() : nullptr;
     if (counterDamage == nullptr && installerDamage == nullptr) return nullptr;
-    const std::string damagedPath = counterDamage != nullptr ? paths.counter : paths.installer;
+    const std::string damagedPath = counterDamage != nullptr ? Paths().counter : Paths().installer;
 
     SegmentPlace place = ChooseSegmentPlace();
     const int setup = TakeSetupLock(place);
