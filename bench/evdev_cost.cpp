@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "answering_socket.h"
 #include "child_process.h"
 #include "counter_state.h"
 #include "evdev_standin_client.h"
@@ -93,14 +94,16 @@ static ProcessUse Since(const ProcessUse& before, const ProcessUse& after) {
 struct Bench {
     XServer server;
     StandIn standIn;
+    AnsweringSocket compositor;  // a compositor that answers: the session counts as Wayland's
     std::string dir;
     int runs = 0;
 };
 
 static Bench bench;
 
-// A name no compositor listens on: busybar then reads the stand-in devices.
-static constexpr const char* kNoCompositor = "busybar-bench-no-compositor";
+// Where the stand-in compositor answers: busybar then counts as on a Wayland session and reads
+// the stand-in devices, and shows its window on the X server.
+static std::string CompositorPath() { return bench.dir + "/wayland-standin"; }
 
 // Starts busybar with a runtime directory (and so a counter) of its own. On a
 // Wayland session it reads the stand-in and says so; on X11 it reads the server.
@@ -112,8 +115,7 @@ static bool StartBusybar(Child* busybar, std::string* runtime, bool wayland,
     options.argv = {BUSYBAR_PATH};
     options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
     options.env = {"DISPLAY=" + bench.server.name, "XDG_RUNTIME_DIR=" + *runtime};
-    options.env.push_back(wayland ? std::string("WAYLAND_DISPLAY=") + kNoCompositor
-                                  : "WAYLAND_DISPLAY=");
+    options.env.push_back(wayland ? "WAYLAND_DISPLAY=" + CompositorPath() : "WAYLAND_DISPLAY=");
     if (!SpawnChild(busybar, options)) return false;
     std::string notice;
     if (wayland && (!WaitForLine(busybar, Stream::kErr, "busyhook: ", kReadyTimeout, &notice) ||
@@ -145,8 +147,8 @@ static bool RunHelper(std::vector<std::string> argv, const std::string& runtime,
 // directory (named after the session, as StartBusybar gave it); -1 when it
 // cannot be read. It only grows from 0.
 static long ReadCount(const std::string& runtime, bool wayland) {
-    const std::string key =
-        SessionKey(wayland ? kNoCompositor : nullptr, bench.server.name.c_str(), runtime.c_str());
+    const std::string key = SessionKey(wayland ? CompositorPath().c_str() : nullptr,
+                                       bench.server.name.c_str(), runtime.c_str());
     const std::string path =
         runtime + "/" + SegmentObjectName(SegmentObject::counter, key, true, getuid());
     const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -286,7 +288,8 @@ int main(int argc, char** argv) {
     std::string error;
     bench.dir = MakeTempDir();
     if (bench.dir.empty() || !EnterPrivateMounts(&error) ||
-        !StartStandIn(&bench.standIn, bench.dir + "/input", &error)) {
+        !StartStandIn(&bench.standIn, bench.dir + "/input", &error) ||
+        !OpenAnsweringSocket(&bench.compositor, CompositorPath())) {
         std::fprintf(stderr, "evdev_cost: %s\n", error.c_str());
         return 2;
     }
@@ -301,6 +304,7 @@ int main(int argc, char** argv) {
           MeasureCounted(kKeyboard, rate, 10) &&
           MeasureCounted(kKeyboard, kTypingRate, kTypingSeconds);
     StopXvfb(&bench.server);
+    CloseAnsweringSocket(&bench.compositor);
     StopStandIn(&bench.standIn);
     RemoveTempDir(bench.dir);
     if (!ran) std::fprintf(stderr, "evdev_cost: a measurement did not run\n");

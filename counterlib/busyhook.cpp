@@ -11,15 +11,22 @@ static constexpr const char* kModuleName = "busyhook.dll";
 
 // What this process asked for. Every copy that wants the hook keeps its own
 // anchor block and module, so that it can take the hook over when the copy
-// holding it ends.
+// holding it ends; its hook calls use these, never what the shared record
+// says, which any process of the user can write.
 struct HookWish {
     bool wanted;           // BusyBarInit succeeded and BusyBarKill was not called since
+    bool installed;        // WinSetHook took this process's hook and it is not released
     HAB anchor;            // this process's anchor block, for its own hook calls
     HMODULE module;        // this process's handle of the library
-    bool refusalReported;  // the refusal line goes out once, at the first BusyBarInit
+    bool refusalReported;  // the refusal line goes out once
 };
 
-static HookWish wish = {false, NULLHANDLE, 0, false};
+static HookWish wish = {false, false, NULLHANDLE, 0, false};
+
+static void Say(const char* line) {
+    std::fputs(line, stderr);
+    std::fflush(stderr);
+}
 
 static bool IsCountedMessage(ULONG msg) {
     switch (msg) {
@@ -44,17 +51,51 @@ static BOOL InputHook(HAB, QMSG* pQmsg, ULONG) {
     return FALSE;
 }
 
-// Installs the hook when this process wants it and no live process holds it:
-// at the first BusyBarInit, or when the holder has ended, however it ended.
-// The installer lock is taken before the flag is set, so nobody sees a set
-// flag without a live holder, and two processes never both install.
-static void InstallUnlessHeld() {
-    if (!wish.wanted || HoldsInstallerLock() || !TakeInstallerLock()) return;
+// Writes this process's hook into the shared record, for a counter it holds
+// the installer lock of.
+static void RecordHolder() {
     CounterState& state = Counter();
     state.hookModule = wish.module;
     state.hookAnchor = wish.anchor;
-    WinSetHook(state.hookAnchor, state.hookQueue, HK_INPUT, InputHook, state.hookModule);
+    state.hookQueue = NULLHANDLE;
     state.hookInstalled.store(1, std::memory_order_relaxed);
+}
+
+static void ReleaseOwnHook() {
+    if (!wish.installed) return;
+    WinReleaseHook(wish.anchor, NULLHANDLE, HK_INPUT, InputHook, wish.module);
+    wish.installed = false;
+}
+
+// Installs the hook when this process wants it and no live process holds it:
+// at the first BusyBarInit, or when the holder has ended, however it ended.
+// The installer lock is taken before the flag is set, so nobody sees a set
+// flag without a live holder, and two processes never both install. A hook
+// the platform refused is not installed: the lock goes back, to be tried
+// again at the next period, here or in another copy.
+static void InstallUnlessHeld() {
+    if (!wish.wanted || HoldsInstallerLock() || !TakeInstallerLock()) return;
+    if (!WinSetHook(wish.anchor, NULLHANDLE, HK_INPUT, InputHook, wish.module)) {
+        DropInstallerLock();
+        return;
+    }
+    wish.installed = true;
+    RecordHolder();
+}
+
+// Joins the counter at its name again when the one in use was removed,
+// replaced or damaged. A hook whose installer lock went to another process on
+// the way is released, so that every press counts once.
+static void RejoinWhenDamaged() {
+    const char* line = RejoinIfDamaged();
+    if (line == nullptr) return;
+    if (line != SegmentRefusal() || !wish.refusalReported) Say(line);
+    wish.refusalReported = wish.refusalReported || line == SegmentRefusal();
+    if (!HoldsInstallerLock()) {
+        ReleaseOwnHook();
+    } else if (wish.installed) {
+        RecordHolder();
+    }
 }
 
 extern "C" {
@@ -62,10 +103,9 @@ extern "C" {
 // Only the holder releases; another copy's hook goes on counting for the rest.
 BOOL BusyBarKill(void) {
     wish.wanted = false;
+    ReleaseOwnHook();
     if (HoldsInstallerLock()) {
-        CounterState& state = Counter();
-        WinReleaseHook(state.hookAnchor, state.hookQueue, HK_INPUT, InputHook, state.hookModule);
-        state.hookInstalled.store(0, std::memory_order_relaxed);
+        Counter().hookInstalled.store(0, std::memory_order_relaxed);
         DropInstallerLock();
     }
     return TRUE;
@@ -74,8 +114,7 @@ BOOL BusyBarKill(void) {
 BOOL BusyBarInit(HWND hwnd) {
     const char* refusal = SegmentRefusal();
     if (refusal != nullptr && !wish.refusalReported) {
-        std::fputs(refusal, stderr);
-        std::fflush(stderr);
+        Say(refusal);
         wish.refusalReported = true;
     }
     if (!wish.wanted) {
@@ -89,8 +128,10 @@ BOOL BusyBarInit(HWND hwnd) {
     return TRUE;
 }
 
-// Each period's read also looks whether the hook's holder still lives.
+// Each period's read also looks whether the counter is whole at its name and
+// whether the hook's holder still lives.
 ULONG BusyBarGetCount(void) {
+    RejoinWhenDamaged();
     InstallUnlessHeld();
     return CountSinceClear();
 }

@@ -1,30 +1,65 @@
 // Names of the shared objects: one set per user and session.
 #include "segment_name.h"
 
-#include <algorithm>  // for std::min
+#include <algorithm>  // for std::all_of, std::min
 #include <charconv>   // for parsing the display number
-#include <cstdint>    // for uint32_t
+#include <cinttypes>  // for PRIx64
+#include <cstdint>    // for uint32_t, uint64_t
+#include <cstdio>     // for snprintf
 
 static constexpr std::string_view kNoDisplayKey = "nodisplay";
 
 // Hosts that name the local display by its socket.
 static constexpr std::string_view kLocalHosts[] = {"", "unix"};
 
-static std::string SanitisedKey(std::string_view text) {
-    std::string key(text.substr(0, kMaxDisplayKey));
-    for (char& c : key) {
-        bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                    c == '.' || c == '_' || c == '-';
-        if (!kept) c = '_';
+// Separates a key's readable part from the digest of the whole name. It is
+// none of the characters a readable part keeps, so a key with a digest never
+// equals one without.
+static constexpr char kDigestMark = '~';
+// The mark and 16 hexadecimal digits.
+static constexpr size_t kDigestSize = 17;
+// The least room a key is made in: a host's, beside a 32-bit display number.
+static_assert(kMaxDisplayKey - 11 > kDigestSize, "a shortened key keeps a readable part");
+
+static bool IsKept(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '_' || c == '-';
+}
+
+// FNV-1a, 64 bits: the whole name, every byte of it, in a few characters.
+static uint64_t Digest(std::string_view text) {
+    uint64_t hash = 0xcbf29ce484222325u;
+    for (char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3u;
     }
-    return key;
+    return hash;
+}
+
+// The key of `text` in at most `room` characters: the text itself when it is
+// short enough and only of [A-Za-z0-9._-], so that it stands for that text
+// alone; otherwise as much of it as fits (its end when `keepEnd`), characters
+// outside that set made '_', then '~' and a digest of the whole text, so that
+// two texts that differ anywhere differ here too.
+static std::string TextKey(std::string_view text, size_t room, bool keepEnd) {
+    if (text.size() <= room && std::all_of(text.begin(), text.end(), IsKept)) {
+        return std::string(text);
+    }
+    const size_t kept = std::min(text.size(), room - kDigestSize);
+    std::string key(keepEnd ? text.substr(text.size() - kept) : text.substr(0, kept));
+    for (char& c : key) {
+        if (!IsKept(c)) c = '_';
+    }
+    char digest[kDigestSize + 1];
+    std::snprintf(digest, sizeof digest, "%c%016" PRIx64, kDigestMark, Digest(text));
+    return key += digest;
 }
 
 // Text that is no display name keeps its own key: it ends in a letter, and
 // the key of a display name ends in its number.
 static std::string KeyOfOtherText(std::string_view text) {
     constexpr std::string_view suffix = "-raw";
-    return SanitisedKey(text.substr(0, kMaxDisplayKey - suffix.size())) += suffix;
+    return TextKey(text, kMaxDisplayKey - suffix.size(), false) += suffix;
 }
 
 static bool IsDecimal(std::string_view text) {
@@ -57,9 +92,7 @@ std::string DisplayKey(const char* display) {
     for (std::string_view local : kLocalHosts) {
         if (host == local) return numberText;
     }
-    std::string key = SanitisedKey(host);
-    key.resize(std::min(key.size(), kMaxDisplayKey - numberText.size() - 1));
-    return key + "-" + numberText;
+    return TextKey(host, kMaxDisplayKey - numberText.size() - 1, false) + "-" + numberText;
 }
 
 std::string WaylandKey(const char* waylandDisplay, const char* runtimeDir) {
@@ -74,8 +107,8 @@ std::string WaylandKey(const char* waylandDisplay, const char* runtimeDir) {
         name.find('/', dir.size() + 1) == std::string_view::npos) {
         name.remove_prefix(dir.size() + 1);
     }
-    const size_t kept = std::min(name.size(), kMaxDisplayKey - suffix.size());
-    return SanitisedKey(name.substr(name.size() - kept)) += suffix;
+    // The end of a long path tells sockets apart, so the readable part keeps it.
+    return TextKey(name, kMaxDisplayKey - suffix.size(), true) += suffix;
 }
 
 std::string SessionKey(const char* waylandDisplay, const char* display, const char* runtimeDir) {

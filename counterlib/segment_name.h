@@ -14,24 +14,26 @@ enum class SegmentObject {
     installerLock,  // held exclusively by the process whose hook is alive
 };
 
-// Longest key kept; longer display or socket names are cut, which at worst
-// lets two oddly named sessions share a counter.
+// Longest key made. A name is the same key only for the same session: a name
+// that is short and only of [A-Za-z0-9._-] is its own key; any other is
+// shortened to a readable part (characters outside that set made '_') with
+// '~' and a 64-bit digest of the whole name after it.
 constexpr size_t kMaxDisplayKey = 64;
 
 // The display part of the names, from the value of DISPLAY (nullptr when
 // unset): "[host]:number[.screen]" gives "number" for a local display and
-// "host-number" otherwise; any other text is kept with "-raw" after it, so it
-// never takes a display's key. Characters outside
-// [A-Za-z0-9._-] become '_', so outside input never changes the directory.
+// "host-number" otherwise (the host made a key as above); any other text is
+// made a key with "-raw" after it, so it never takes a display's key. No key
+// holds '/', so outside input never changes the directory.
 std::string DisplayKey(const char* display);
 
 // The session part of the names from the value of WAYLAND_DISPLAY: the
-// socket's name with "-wayland" after it, characters outside [A-Za-z0-9._-]
-// made '_'. An absolute path into the runtime directory `runtimeDir` (nullptr
-// when unset) names the same socket as its last part alone and gets its key;
-// any other path is kept whole, and a name too long is cut at its start,
-// since the end tells sockets apart. A display's key ends in a digit, in
-// "nodisplay" or in "-raw", so no display ever takes a Wayland session's key.
+// socket's name made a key as above, its end kept, since the end tells
+// sockets apart, with "-wayland" after it. An absolute path into the runtime
+// directory `runtimeDir` (nullptr when unset) names the same socket as its
+// last part alone and gets its key; any other path is taken whole. A
+// display's key ends in a digit, in "nodisplay" or in "-raw", so no display
+// ever takes a Wayland session's key.
 std::string WaylandKey(const char* waylandDisplay, const char* runtimeDir);
 
 // The key of this process's session: from WAYLAND_DISPLAY when it is set and

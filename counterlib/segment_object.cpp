@@ -93,3 +93,17 @@ SegmentObjectFile OpenSegmentObject(const SegmentPlace& place, SegmentObject obj
     file.fd = fd;
     return file;
 }
+
+bool RemoveSegmentObject(const SegmentPlace& place, SegmentObject object,
+                         const struct stat& identity) {
+    const bool inRuntimeDir = place.runtimeDir >= 0;
+    const std::string name = SegmentObjectName(object, place.key, inRuntimeDir, getuid());
+    const int dir = inRuntimeDir ? place.runtimeDir : AT_FDCWD;
+    const std::string path = inRuntimeDir ? name : kShmDir + name;
+    struct stat info;
+    if (fstatat(dir, path.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        info.st_dev != identity.st_dev || info.st_ino != identity.st_ino) {
+        return false;
+    }
+    return inRuntimeDir ? unlinkat(dir, path.c_str(), 0) == 0 : shm_unlink(name.c_str()) == 0;
+}

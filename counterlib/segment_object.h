@@ -1,6 +1,7 @@
 // Finding, creating and checking the shared objects of one desktop's counter.
 #pragma once
 
+#include <sys/stat.h>   // for struct stat
 #include <sys/types.h>  // for off_t
 
 #include <string>  // for the names and paths
@@ -32,3 +33,9 @@ SegmentPlace ChooseSegmentPlace();
 // refused, fd is -1 and `reason` says why.
 SegmentObjectFile OpenSegmentObject(const SegmentPlace& place, SegmentObject object, off_t size,
                                     const char** reason);
+
+// Removes the object at its name when the name still leads to the file
+// `identity` describes (one of this process's own, found damaged); false when
+// it leads elsewhere or cannot be removed.
+bool RemoveSegmentObject(const SegmentPlace& place, SegmentObject object,
+                         const struct stat& identity);

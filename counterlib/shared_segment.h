@@ -11,6 +11,16 @@ CounterState& Counter();
 // refused, or nullptr when it is in use.
 const char* SegmentRefusal();
 
+// Once a period: whether the counter this process has mapped is still the
+// object its name leads to, of its full size, and the installer lock still the
+// one at its name. When not, joins them at their names again under the setup
+// lock, making the counter anew when it is gone or damaged, and returns the
+// one diagnostic line (newline included) that says so; when that fails, the
+// line is the refusal and this process counts alone from then on. nullptr
+// when nothing was wrong. A process that held the installer lock holds the
+// new one afterwards unless another process took it first.
+const char* RejoinIfDamaged();
+
 // The messages counted since this process last cleared its count, or since it
 // loaded the library; wraps. The shared count only grows: each process keeps
 // its own mark in it, so no process clears what another has yet to see.

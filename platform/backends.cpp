@@ -21,3 +21,5 @@ static const HookSources kInputSources = {&kXInput2Source, &kEvdevSource, &kExtI
 std::span<const WindowSystem* const> WindowSystems() { return kWindowSystems; }
 
 const HookSources& InputSources() { return kInputSources; }
+
+bool IsWaylandSession() { return WaylandCompositorAnswers(); }

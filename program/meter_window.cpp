@@ -1,7 +1,7 @@
 // The meter's client window: periods, steps, painting, keys and closing.
 #include "meter_window.h"
 
-#include <algorithm>  // for std::clamp
+#include <algorithm>  // for std::clamp, std::min
 #include <cstdint>
 #include <cstdio>
 #include <iterator>  // for std::size
@@ -14,10 +14,14 @@
 
 ULONG timerId = 0;
 
-// The timer's period in milliseconds. Formed as an unsigned 32-bit count so
-// that no value of checkSeconds overflows: a negative one wraps round to a
-// very long period.
-static ULONG TimerPeriod(int32_t seconds) { return static_cast<uint32_t>(seconds) * 1000u; }
+// The timer's period in milliseconds. checkSeconds is taken as an unsigned
+// count, so a negative one is a very long period; one longer than the timer's
+// unsigned 32-bit count of milliseconds can hold (about 49.7 days) is held at
+// the longest it can, never wrapped round to a short one.
+static ULONG TimerPeriod(int32_t seconds) {
+    const uint64_t milliseconds = uint64_t{static_cast<uint32_t>(seconds)} * 1000u;
+    return static_cast<ULONG>(std::min<uint64_t>(milliseconds, UINT32_MAX));
+}
 
 // End of a period: any counted input steps the meter up, none steps it down.
 // The step is posted so that it comes after whatever is already queued.

@@ -13,3 +13,7 @@ std::span<const WindowSystem* const> WindowSystems();
 
 // One input source of each kind, for the hook to choose from.
 const HookSources& InputSources();
+
+// Whether the session is a Wayland one: a compositor answers at WAYLAND_DISPLAY.
+// A stale WAYLAND_DISPLAY beside a working DISPLAY makes an X11 session.
+bool IsWaylandSession();

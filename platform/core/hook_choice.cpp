@@ -1,27 +1,24 @@
 #include "core/hook_choice.h"
 
 #include <cstdio>
-#include <cstdlib>  // for getenv
 
 #include "core/backends.h"
 #include "core/hook_order.h"
 
 static bool sourceReported = false;
 
-static bool WaylandSession() {
-    const char* name = std::getenv("WAYLAND_DISPLAY");
-    return name != nullptr && *name != '\0';
-}
-
+// The session's kind is asked when a source is opened or reported, not at
+// every read. A stale WAYLAND_DISPLAY beside a working DISPLAY makes an X11
+// session: counted as X11 is, without the Wayland session's advice.
 const HookSource* OpenHookSource() {
-    const bool wayland = WaylandSession();
+    const bool wayland = IsWaylandSession();
     FILE* notices = wayland && !sourceReported ? stderr : nullptr;
     sourceReported = sourceReported || wayland;
     return OpenBestSource(InputSources(), wayland, notices);
 }
 
 void ReportHookSource() {
-    if (sourceReported || !WaylandSession()) return;
+    if (sourceReported || !IsWaylandSession()) return;
     sourceReported = true;
     ProbeBestSource(InputSources(), true, stderr);
 }

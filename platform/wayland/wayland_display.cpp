@@ -157,6 +157,17 @@ bool WaylandConnect(const char** why) {
     return true;
 }
 
+bool WaylandCompositorAnswers() {
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    if (name == nullptr || *name == '\0') return false;
+    if (wayland.display != nullptr && wl_display_get_error(wayland.display) == 0) return true;
+    wl_log_set_handler_client(IgnoreLog);
+    wl_display* probe = wl_display_connect(nullptr);
+    if (probe == nullptr) return false;
+    wl_display_disconnect(probe);
+    return true;
+}
+
 bool WaylandInitialize() {
     wayland.up = true;
     return true;

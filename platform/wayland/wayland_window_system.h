@@ -10,6 +10,11 @@ extern const WindowSystem kWaylandWindowSystem;
 
 // wayland_display.cpp
 bool WaylandConnect(const char** why);
+
+// Whether a Wayland compositor answers at WAYLAND_DISPLAY (set and not empty):
+// the session is a Wayland one, whether or not the meter can be a layer
+// surface there. Connects and disconnects at once; says nothing.
+bool WaylandCompositorAnswers();
 bool WaylandInitialize();
 void WaylandTerminate();
 LONG WaylandScreenValue(LONG index);

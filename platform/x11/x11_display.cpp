@@ -4,6 +4,7 @@
 #include <xcb/xcb.h>  // for xcb_connect, xcb_intern_atom, xcb_create_gc
 
 #include <algorithm>  // for std::max
+#include <cstdio>     // for snprintf
 #include <cstdlib>    // for free, getenv
 #include <cstring>
 
@@ -23,20 +24,25 @@ static xcb_screen_t* ScreenOf(xcb_connection_t* conn, int number) {
     return nullptr;
 }
 
-// Opens a connection to the display named by DISPLAY; nullptr when none answers.
-static xcb_connection_t* Connect(xcb_screen_t** screen) {
+// Opens a connection to the display named by DISPLAY and finds the screen it
+// names; nullptr with *why saying which is missing.
+static xcb_connection_t* Connect(xcb_screen_t** screen, const char** why) {
     int number = 0;
     xcb_connection_t* conn = xcb_connect(nullptr, &number);
-    if (xcb_connection_has_error(conn)) {
-        xcb_disconnect(conn);
+    const int error = xcb_connection_has_error(conn);
+    *screen = error == 0 ? ScreenOf(conn, number) : nullptr;
+    if (*screen != nullptr) return conn;
+    xcb_disconnect(conn);
+    if (error != 0 && error != XCB_CONN_CLOSED_INVALID_SCREEN) {
+        *why = "no X server answers at DISPLAY";
         return nullptr;
     }
-    *screen = ScreenOf(conn, number);
-    if (*screen == nullptr) {
-        xcb_disconnect(conn);
-        return nullptr;
-    }
-    return conn;
+    // The server answered: what is missing is the screen DISPLAY names.
+    static char missingScreen[64];
+    std::snprintf(missingScreen, sizeof missingScreen, "the X server at DISPLAY has no screen %d",
+                  number);
+    *why = missingScreen;
+    return nullptr;
 }
 
 static void InternAtoms(xcb_connection_t* conn, X11Atoms& atoms) {
@@ -158,11 +164,8 @@ bool X11Connect(const char** why) {
         *why = "DISPLAY is not set";
         return false;
     }
-    display.conn = Connect(&display.screen);
-    if (display.conn == nullptr) {
-        *why = "no X server answers at DISPLAY";
-        return false;
-    }
+    display.conn = Connect(&display.screen, why);
+    if (display.conn == nullptr) return false;
     InternAtoms(display.conn, display.atoms);
     MeasureScreenAreaFirst();
     display.xwayland = ServerIsXwayland();

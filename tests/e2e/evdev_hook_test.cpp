@@ -1,7 +1,8 @@
 // The input hook reading kernel input devices, for real: stand-in devices (a
 // FUSE directory, tests/e2e/harness/evdev_standin.cpp) are bind-mounted on
-// /dev/input in a private mount namespace, and pm_demo, told that it runs on a
-// Wayland session, counts what they serve. Where it asks logind about its
+// /dev/input in a private mount namespace, and pm_demo, on a Wayland session
+// whose stand-in compositor answers (its window goes to the X server), counts
+// what they serve. Where it asks logind about its
 // session, a tmpfs on /run/systemd/sessions there holds a stand-in state file
 // that the real sd-login reads. Needs root, as CI has.
 #include <gtest/gtest.h>
@@ -16,13 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "answering_socket.h"
 #include "evdev_standin_client.h"
 #include "platform_demo.h"
 #include "pm.h"
 #include "text_file.h"
-
-// A name no compositor listens on: the hook then prefers the kernel's devices.
-constexpr const char* kNoCompositor = "busybar-test-no-compositor";
 
 static HookMessage KeyDown(unsigned code) {
     return {WM_CHAR, MPFROMSH2CH(KC_SCANCODE, 1, static_cast<UCHAR>(code))};
@@ -51,6 +50,9 @@ static void PrintTo(const EvdevCase& evdevCase, std::ostream* out) { *out << evd
 class EvdevStandInTest : public PmDemoTest {
 protected:
     StandIn standIn;
+    // A compositor that answers: the hook counts as on a Wayland session and prefers the
+    // kernel's devices, and the demo's window goes to the X server.
+    AnsweringSocket compositor;
 
     void SetUp() override {
         if (geteuid() != 0) {
@@ -62,12 +64,15 @@ protected:
         std::string error;
         ASSERT_TRUE(EnterPrivateMounts(&error)) << error;
         ASSERT_TRUE(StartStandIn(&standIn, tempDir + "/input", &error)) << error;
-        ASSERT_EQ(setenv("WAYLAND_DISPLAY", kNoCompositor, 1), 0);
+        const std::string socket = tempDir + "/wayland-standin";
+        ASSERT_TRUE(OpenAnsweringSocket(&compositor, socket));
+        ASSERT_EQ(setenv("WAYLAND_DISPLAY", socket.c_str(), 1), 0);
     }
 
     void TearDown() override {
         if (demo != nullptr) EndChild(demo);
         StopStandIn(&standIn);
+        CloseAnsweringSocket(&compositor);
         unsetenv("WAYLAND_DISPLAY");
         PmDemoTest::TearDown();
     }

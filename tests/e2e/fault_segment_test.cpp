@@ -1,17 +1,20 @@
 // A shared counter object that is not what the library made: a symbolic link, another user's
 // file, one of the wrong size or open to others. The library refuses it with one diagnostic
 // line, leaves it exactly as it was, and the meter counts the input in its own process. And a
-// full file system, where the counter cannot get its memory, is refused the same way.
+// full file system, where the counter cannot get its memory, is refused the same way. The line
+// stays whole however long the runtime directory's path.
 #include <fcntl.h>  // for open
 #include <gtest/gtest.h>
 #include <sys/stat.h>  // for lstat, fchmod
 #include <unistd.h>    // for chown, symlink, readlink, geteuid
 
+#include <algorithm>  // for std::min
 #include <cerrno>
 #include <cstring>  // for strerror
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "fault_support.h"
 #include "xtest_input.h"
@@ -207,3 +210,103 @@ INSTANTIATE_TEST_SUITE_P(Fault, FullFileSystemTest,
                          [](const ::testing::TestParamInfo<FullPlace>& param) {
                              return param.param.name;
                          });
+
+// The refusal line of a counter open to others, before and after its path.
+constexpr std::string_view kLinePrefix = "busyhook: shared counter ";
+constexpr std::string_view kRefusalEnd =
+    " refused: accessible to group or others; counting in this process only";
+// Longest line the library writes, newline included, and the longest path it shows whole.
+constexpr size_t kLongestLine = 1023;
+constexpr size_t kLongestWholePath = kLongestLine - 1 - kLinePrefix.size() - kRefusalEnd.size();
+
+// A runtime directory with a long path, where the counter is refused.
+struct LongPlace {
+    const char* name;
+    size_t pathBytes;  // the counter's path, in bytes
+    const char* part;  // what the directories' names are made of
+};
+
+static void PrintTo(const LongPlace& place, std::ostream* out) { *out << place.name; }
+
+// Whether `text` is whole UTF-8: no character cut in two.
+static bool IsWholeUtf8(std::string_view text) {
+    size_t following = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) == 0x80) {
+            if (following == 0) return false;
+            --following;
+            continue;
+        }
+        if (following != 0) return false;
+        following = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : byte >= 0xC0 ? 1 : 0;
+    }
+    return following == 0;
+}
+
+class LongPathTest : public FaultTest, public ::testing::WithParamInterface<LongPlace> {
+protected:
+    // Makes directories (mode 0700) under the test's directory until the path is `length` bytes
+    // long, each name at most 200 bytes of `part` repeated (or near it); the path made.
+    std::string MakeDirectoryOfLength(size_t length, std::string_view part) {
+        std::string path = tempDir + "/r";
+        EXPECT_EQ(mkdir(path.c_str(), 0700), 0) << std::strerror(errno);
+        while (path.size() + 1 < length) {
+            const size_t wanted = std::min<size_t>(200, length - path.size() - 1);
+            std::string name;
+            while (name.size() + part.size() <= wanted) name += part;
+            name.resize(wanted, 'd');
+            path += "/" + name;
+            EXPECT_EQ(mkdir(path.c_str(), 0700), 0) << path.size() << ": " << std::strerror(errno);
+        }
+        return path;
+    }
+};
+
+// Regression: with a runtime directory about 1,000 bytes long, the refusal line was cut at 1,023
+// bytes: the reason, "counting in this process only" and the newline were lost, and the next
+// line was glued to it.
+TEST_P(LongPathTest, RefusalLineKeepsItsReasonAndItsEnd) {
+    const LongPlace& place = GetParam();
+    const std::string objectName = "/busyhook-" + server.name.substr(1);
+    runtimeDir = MakeDirectoryOfLength(place.pathBytes - objectName.size(), place.part);
+    const std::string path = runtimeDir + objectName;
+    ASSERT_EQ(path.size(), place.pathBytes);
+    ASSERT_TRUE(WritePattern(path, 32, 0644)) << std::strerror(errno);
+
+    BusybarSession bar;
+    ASSERT_TRUE(StartBusybar(&bar, QuickMeter(1)));
+    std::string line;
+    ASSERT_TRUE(WaitForLine(bar.process, Stream::kErr, "busyhook:", kBusybarTimeout, &line))
+        << LinesSoFar(*bar.process, Stream::kErr);
+    EXPECT_LE(line.size() + 1, kLongestLine) << line;
+    ASSERT_TRUE(line.starts_with(kLinePrefix)) << line;
+    ASSERT_TRUE(line.ends_with(kRefusalEnd)) << line;
+    EXPECT_TRUE(IsWholeUtf8(line)) << line;
+    const std::string shown =
+        line.substr(kLinePrefix.size(), line.size() - kLinePrefix.size() - kRefusalEnd.size());
+    if (path.size() <= kLongestWholePath) {
+        EXPECT_EQ(shown, path);
+    } else {
+        // The path's start and its end, with "..." for what was left out.
+        const size_t leftOut = shown.find("...");
+        ASSERT_NE(leftOut, std::string::npos) << shown;
+        EXPECT_TRUE(path.starts_with(shown.substr(0, leftOut))) << shown;
+        EXPECT_TRUE(path.ends_with(shown.substr(leftOut + 3))) << shown;
+        EXPECT_TRUE(shown.ends_with(objectName)) << shown;
+    }
+    // Counted in the process, as the line says.
+    EXPECT_TRUE(TypeUntilValue(bar, kQuickShape, kQuickShape.maxValue));
+    const ChildEnd end = CloseBusybar(&bar);
+    EXPECT_EQ(end.code, kBusybarExitStatus) << DescribeEnd(end);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fault, LongPathTest,
+    ::testing::Values(LongPlace{"Short", 60, "run"},
+                      LongPlace{"FillsTheLine", kLongestWholePath, "run"},
+                      LongPlace{"OneByteTooLong", kLongestWholePath + 1, "run"},
+                      LongPlace{"AThousandBytes", 1000, "run"},
+                      LongPlace{"NearTheLongestPath", 4000, "run"},
+                      LongPlace{"TwoByteCharacters", 1500, "\xc3\xa9"}),
+    [](const ::testing::TestParamInfo<LongPlace>& param) { return param.param.name; });

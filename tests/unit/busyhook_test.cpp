@@ -171,6 +171,7 @@ enum class Op {
     kill,              // BusyBarKill(), with the result expected
     failModuleLookup,  // DosQueryModuleHandle fails from here on
     failSetHook,       // WinSetHook returns FALSE from here on
+    passSetHook,       // WinSetHook returns TRUE from here on
     failReleaseHook,   // WinReleaseHook returns FALSE from here on
     newHandles,        // later calls get another anchor block and module handle
 };
@@ -192,6 +193,7 @@ const std::string kQuery = "DosQueryModuleHandle(\"busyhook.dll\")";
 const std::string kAnchor = "WinQueryAnchorBlock(0x301)";
 const std::string kSet = "WinSetHook(0x100, 0x0, 1, 0x500)";
 const std::string kRelease = "WinReleaseHook(0x100, 0x0, 1, 0x500)";
+const std::string kReport = "WinReportHookSource(0x100, 1)";
 
 const Lifecycle kLifecycles[] = {
     {"KillBeforeInitDoesNothing", {{Op::kill}}, {}},
@@ -205,9 +207,14 @@ const Lifecycle kLifecycles[] = {
     {"ModuleNotFoundFailsAndLeavesItUninstalled",
      {{Op::failModuleLookup}, {Op::init, FALSE}, {Op::kill}, {Op::init, FALSE}},
      {kQuery, kQuery}},
-    {"FailedSetHookStillCountsAsInstalled",
-     {{Op::failSetHook}, {Op::init}, {Op::init}, {Op::kill}},
-     {kQuery, kAnchor, kSet, kRelease}},
+    // Regression: a hook the platform refused was recorded as installed, and no copy
+    // installed one until every copy had ended.
+    {"RefusedSetHookIsTriedAgainAndNeverReleased",
+     {{Op::failSetHook}, {Op::init}, {Op::init}, {Op::passSetHook}, {Op::init}, {Op::kill}},
+     {kQuery, kAnchor, kSet, kReport, kSet, kReport, kSet, kRelease}},
+    {"RefusedSetHookLeavesNothingToRelease",
+     {{Op::failSetHook}, {Op::init}, {Op::kill}},
+     {kQuery, kAnchor, kSet, kReport}},
     {"FailedReleaseStillCountsAsReleased",
      {{Op::failReleaseHook}, {Op::init}, {Op::kill}, {Op::kill}, {Op::init}},
      {kQuery, kAnchor, kSet, kRelease, kQuery, kAnchor, kSet}},
@@ -230,6 +237,9 @@ TEST_P(HookLifecycle, MakesExactlyTheseCalls) {
                 break;
             case Op::failSetHook:
                 fake::results.setHook = FALSE;
+                break;
+            case Op::passSetHook:
+                fake::results.setHook = TRUE;
                 break;
             case Op::failReleaseHook:
                 fake::results.releaseHook = FALSE;

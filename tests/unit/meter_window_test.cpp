@@ -172,16 +172,21 @@ TEST_F(MeterWindow, HandlesItsMessagesAndPassesOnTheRest) {
     }
 }
 
-TEST_F(MeterWindow, CreateFormsThePeriodAsAnUnsignedCount) {
+// Regression: a period beyond what the timer holds wrapped round, so that -c 4294968 (about 50
+// days) gave 0.704 s.
+TEST_F(MeterWindow, CreateHoldsALongPeriodAtTheLongestTheTimerTakes) {
     const struct {
         int32_t checkSeconds;
         const char* call;
     } cases[] = {
         {4, "WinStartTimer(0x100, 0x301, 1, 4000)"},
         {0, "WinStartTimer(0x100, 0x301, 1, 0)"},
-        {-1, "WinStartTimer(0x100, 0x301, 1, 4294966296)"},
-        {2147483647, "WinStartTimer(0x100, 0x301, 1, 4294966296)"},
-        {4294968, "WinStartTimer(0x100, 0x301, 1, 704)"},
+        {4294967, "WinStartTimer(0x100, 0x301, 1, 4294967000)"},
+        {4294968, "WinStartTimer(0x100, 0x301, 1, 4294967295)"},
+        {8589935, "WinStartTimer(0x100, 0x301, 1, 4294967295)"},
+        {2147483647, "WinStartTimer(0x100, 0x301, 1, 4294967295)"},
+        {-1, "WinStartTimer(0x100, 0x301, 1, 4294967295)"},
+        {-2147483647 - 1, "WinStartTimer(0x100, 0x301, 1, 4294967295)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.checkSeconds);

@@ -141,6 +141,8 @@ const HookSources& InputSources() {
     return none;
 }
 
+bool IsWaylandSession() { return false; }
+
 class StdWindowTest : public ::testing::Test {
 protected:
     HAB hab = NULLHANDLE;
