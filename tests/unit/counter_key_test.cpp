@@ -125,8 +125,9 @@ TEST(WaylandKey, CutsLongNamesAtTheirStart) {
     const std::string dir = "/home/user/" + std::string(200, 'd');
     const std::string first = WaylandKey((dir + "/wayland-1").c_str(), "/run/user/1000");
     const std::string second = WaylandKey((dir + "/wayland-2").c_str(), "/run/user/1000");
-    EXPECT_TRUE(Matches(first, std::string(kMaxDisplayKey - 35, 'd') + "_wayland-1~*-wayland"))
-        << first;
+    std::string kept(kMaxDisplayKey - 35, 'd');  // appended to, as above
+    kept += "_wayland-1~*-wayland";
+    EXPECT_TRUE(Matches(first, kept)) << first;
     EXPECT_NE(first, second);
 }
 
