@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "busybar_session.h"
+#include "wait_until.h"
 #include "xtest_input.h"
 
 // A period far longer than any test: only the keys move the meter.
@@ -114,7 +115,10 @@ TEST_P(QuitTest, EndsWithStatus90AndReleasesTheHookForTheNextCopy) {
     const ChildEnd end = WaitForEnd(&first);
     EXPECT_EQ(end.kind, ChildEnd::kExited) << DescribeEnd(end);
     EXPECT_EQ(end.code, kBusybarExitStatus) << DescribeEnd(end);
-    EXPECT_FALSE(IsViewable(&display, first.window));
+    // The server takes the window down when it sees the connection closed, which may come
+    // after the process has been seen to end.
+    EXPECT_TRUE(WaitUntil([&] { return !IsViewable(&display, first.window); }, kBusybarTimeout))
+        << "the window is still shown";
     CounterView counter;
     ASSERT_TRUE(ReadCounter(&counter));
     EXPECT_EQ(counter.hookInstalled, 0u) << "the hook is still marked installed";
