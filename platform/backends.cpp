@@ -8,6 +8,7 @@
 #include "input/wayland_idle/ext_idle_source.h"
 #include "input/wayland_idle/kde_idle_source.h"
 #include "input/xinput2/xinput2_source.h"
+#include "wayland/wayland_connection.h"
 #include "wayland/wayland_window_system.h"
 #include "x11/x11_window_system.h"
 
@@ -22,4 +23,4 @@ std::span<const WindowSystem* const> WindowSystems() { return kWindowSystems; }
 
 const HookSources& InputSources() { return kInputSources; }
 
-bool IsWaylandSession() { return WaylandCompositorAnswers(); }
+bool IsWaylandSession() { return WaylandConnectionCompositorAnswers(); }

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
-int32_t ToBufferPixels(int32_t at, int32_t scale120) {
+int32_t BufferScaleToPixels(int32_t at, int32_t scale120) {
     // In 64 bits, where no product of two 32-bit values overflows.
     const int64_t scaled = int64_t{at} * scale120;
     const int64_t half = kScaleDenominator / 2;

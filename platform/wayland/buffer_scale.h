@@ -13,4 +13,4 @@ constexpr int32_t kScaleDenominator = 120;
 // fill maps both its edges by this one rule, so that fills that meet in the
 // surface meet in the buffer (no overlap, no gap) and each covers whole pixels;
 // the surface's size maps to the buffer's size.
-int32_t ToBufferPixels(int32_t at, int32_t scale120);
+int32_t BufferScaleToPixels(int32_t at, int32_t scale120);

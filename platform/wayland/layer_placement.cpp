@@ -8,8 +8,8 @@ static int32_t Saturate(int64_t value) {
                                                     std::numeric_limits<int32_t>::max()));
 }
 
-LayerPlacement PlaceOnOutput(int32_t x, int32_t y, int32_t width, int32_t height,
-                             int32_t outputWidth, int32_t outputHeight) {
+LayerPlacement LayerPlacementOnOutput(int32_t x, int32_t y, int32_t width, int32_t height,
+                                      int32_t outputWidth, int32_t outputHeight) {
     const int64_t left = x;
     const int64_t right = int64_t{outputWidth} - x - width;
     const int64_t bottom = y;

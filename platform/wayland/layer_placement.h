@@ -21,5 +21,5 @@ struct LayerPlacement {
 // anchored to the nearest corner, so that it keeps that corner when the output
 // changes size. The frame may lie partly or wholly off the output; margins
 // beyond the 32-bit range stop at its ends.
-LayerPlacement PlaceOnOutput(int32_t x, int32_t y, int32_t width, int32_t height,
-                             int32_t outputWidth, int32_t outputHeight);
+LayerPlacement LayerPlacementOnOutput(int32_t x, int32_t y, int32_t width, int32_t height,
+                                      int32_t outputWidth, int32_t outputHeight);

@@ -1,5 +1,6 @@
 // What shows a standard window on Wayland: a layer surface on the top layer,
 // placed at the nearest corner of the output, and the canvas it is drawn from.
+// The records of every window, and the one way from a window to its own.
 #pragma once
 
 #include <wayland-client.h>  // for wl_surface
@@ -15,6 +16,7 @@
 #include "layer-shell-client-protocol.h"
 #include "pm.h"
 #include "viewporter-client-protocol.h"
+#include "wayland/output_following.h"
 #include "wayland/shm_buffer.h"
 
 struct LayerSurface {
@@ -27,9 +29,7 @@ struct LayerSurface {
     zwlr_layer_surface_v1* layer = nullptr;
     uint32_t output = 0;            // the global name of the output the surface is on
     bool closed = false;            // the compositor took the surface away
-    bool stranded = false;          // closed with no other output to go to ...
-    uint32_t strandedOn = 0;        // ... on this output ...
-    uint32_t strandedAt = 0;        // ... while the outputs were at this generation
+    Stranding stranding;            // closed with no other output to go to
     bool keysAsked = false;         // the surface asks for the keyboard after a click
     bool configured = false;        // a configure was acknowledged: buffers may be attached
     bool configurePending = false;  // a configure came and is not acknowledged yet
@@ -47,13 +47,14 @@ struct LayerSurface {
     std::list<ShmBuffer> buffers;
 };
 
-// The Wayland part of a window of this window system.
-LayerSurface& LayerSurfaceOf(const StdWindow& window);
+// A new record for the window, which points to it from now on.
+LayerSurface& LayerSurfaceAdd(StdWindow* window, const char* layerNamespace);
+// Frees the window's record; the window points to none any more.
+void LayerSurfaceRemove(StdWindow* window);
 
-// wayland_canvas.cpp: the scale in 120ths to draw the surface at (the one the
-// compositor prefers for it, else the output's where the compositor takes
-// buffers of another scale); a new canvas of the window's size, all of it to
-// be committed; and dropping the canvas with the surface it was shown on.
-int32_t SurfaceScale(const LayerSurface& surface);
-void NewCanvas(StdWindow* window, int32_t width, int32_t height);
-void DropCanvas(LayerSurface* surface);
+// The window's record; nullptr when the window points to none of these.
+LayerSurface* LayerSurfaceOf(const StdWindow& window);
+// The record whose layer surface this is; nullptr for none.
+LayerSurface* LayerSurfaceOfLayer(const zwlr_layer_surface_v1* layer);
+// The client whose frame is on surface; NULLHANDLE for another surface.
+HWND LayerSurfaceClient(const wl_surface* surface);

@@ -44,7 +44,7 @@ static bool MakeBuffer(wl_shm* shm, int32_t width, int32_t height, ShmBuffer* ma
     return true;
 }
 
-ShmBuffer* IdleBuffer(wl_shm* shm, std::list<ShmBuffer>& pool, int32_t width, int32_t height) {
+ShmBuffer* ShmBufferIdle(wl_shm* shm, std::list<ShmBuffer>& pool, int32_t width, int32_t height) {
     // Buffers of another size are of no more use once the compositor lets them go.
     for (ShmBuffer& buffer : pool) {
         if (!buffer.busy && (buffer.width != width || buffer.height != height)) FreeBuffer(buffer);
@@ -61,7 +61,7 @@ ShmBuffer* IdleBuffer(wl_shm* shm, std::list<ShmBuffer>& pool, int32_t width, in
     return &buffer;
 }
 
-void FreeBuffers(std::list<ShmBuffer>& pool) {
+void ShmBufferFreePool(std::list<ShmBuffer>& pool) {
     for (ShmBuffer& buffer : pool) FreeBuffer(buffer);
     pool.clear();
 }

@@ -18,6 +18,6 @@ struct ShmBuffer {
 
 // A buffer of the pool that the compositor does not hold, of this size; made
 // when there is none. nullptr when one cannot be made.
-ShmBuffer* IdleBuffer(wl_shm* shm, std::list<ShmBuffer>& pool, int32_t width, int32_t height);
+ShmBuffer* ShmBufferIdle(wl_shm* shm, std::list<ShmBuffer>& pool, int32_t width, int32_t height);
 
-void FreeBuffers(std::list<ShmBuffer>& pool);
+void ShmBufferFreePool(std::list<ShmBuffer>& pool);

@@ -2,6 +2,8 @@
 // at the surface's scale (a fractional one shown through a viewport where the
 // compositor offers it); a paint fills the canvas, and presenting commits a
 // buffer with only the filled part damaged.
+#include "wayland/wayland_canvas.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -11,7 +13,6 @@
 #include "wayland/shm_buffer.h"
 #include "wayland/wayland_display.h"
 #include "wayland/wayland_outputs.h"
-#include "wayland/wayland_window_system.h"
 
 // A canvas larger than this is not drawn at all (4096 by 4096 pixels).
 static constexpr int64_t kMaxCanvasPixels = int64_t{4096} * 4096;
@@ -42,41 +43,41 @@ static bool CanvasReady(const LayerSurface& surface) {
     return surface.surface != nullptr && surface.scale > 0 && !surface.canvas.empty();
 }
 
-int32_t SurfaceScale(const LayerSurface& surface) {
+int32_t WaylandCanvasScale(const LayerSurface& surface) {
     if (surface.viewport != nullptr && surface.preferredScale > 0) {
         return std::min(surface.preferredScale, kLargestScale);
     }
     const bool scalable =
         wl_surface_get_version(surface.surface) >= WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION;
-    return kScaleDenominator * (scalable ? OutputScale() : 1);
+    return kScaleDenominator * (scalable ? WaylandOutputsScale() : 1);
 }
 
 // The canvas's pixels across and down: the frame's size at its scale.
 static int32_t CanvasWidth(const StdWindow& window, const LayerSurface& surface) {
-    return ToBufferPixels(window.width, surface.scale);
+    return BufferScaleToPixels(window.width, surface.scale);
 }
 
 static int32_t CanvasHeight(const StdWindow& window, const LayerSurface& surface) {
-    return ToBufferPixels(window.height, surface.scale);
+    return BufferScaleToPixels(window.height, surface.scale);
 }
 
-void NewCanvas(StdWindow* window, int32_t width, int32_t height) {
-    LayerSurface& surface = LayerSurfaceOf(*window);
+void WaylandCanvasNew(StdWindow* window, LayerSurface* surface, int32_t width, int32_t height) {
     window->width = width;
     window->height = height;
-    surface.scale = SurfaceScale(surface);
-    const int64_t pixels = int64_t{CanvasWidth(*window, surface)} * CanvasHeight(*window, surface);
-    surface.canvas.assign(pixels <= kMaxCanvasPixels ? static_cast<size_t>(pixels) : 0, kWhite);
-    surface.damage = Region{};
-    AddToRegion(surface.damage, Box{0, 0, width, height});
+    surface->scale = WaylandCanvasScale(*surface);
+    const int64_t pixels =
+        int64_t{CanvasWidth(*window, *surface)} * CanvasHeight(*window, *surface);
+    surface->canvas.assign(pixels <= kMaxCanvasPixels ? static_cast<size_t>(pixels) : 0, kWhite);
+    surface->damage = Region{};
+    AddToRegion(surface->damage, Box{0, 0, width, height});
     // The buffer, whatever its scale, covers the frame's size on the output
     // (an empty frame has no buffer, and a destination of 0 would be an error).
-    if (surface.viewport != nullptr && width > 0 && height > 0) {
-        wp_viewport_set_destination(surface.viewport, width, height);
+    if (surface->viewport != nullptr && width > 0 && height > 0) {
+        wp_viewport_set_destination(surface->viewport, width, height);
     }
 }
 
-void DropCanvas(LayerSurface* surface) {
+void WaylandCanvasDrop(LayerSurface* surface) {
     surface->scale = 0;
     surface->canvas.clear();
     surface->damage = Region{};
@@ -84,8 +85,8 @@ void DropCanvas(LayerSurface* surface) {
 
 // A box of frame coordinates as the canvas's pixels it covers.
 static Box CanvasBox(const Box& box, int32_t scale) {
-    return Box{ToBufferPixels(box.x0, scale), ToBufferPixels(box.y0, scale),
-               ToBufferPixels(box.x1, scale), ToBufferPixels(box.y1, scale)};
+    return Box{BufferScaleToPixels(box.x0, scale), BufferScaleToPixels(box.y0, scale),
+               BufferScaleToPixels(box.x1, scale), BufferScaleToPixels(box.y1, scale)};
 }
 
 // Fills the part of a box of frame coordinates inside the frame on the canvas.
@@ -101,24 +102,32 @@ static void FillFrameBox(const StdWindow& window, LayerSurface& surface, Box box
     AddToRegion(surface.damage, box);
 }
 
-bool LayerDrawable(const StdWindow& window) { return CanvasReady(LayerSurfaceOf(window)); }
+bool WaylandCanvasDrawable(const StdWindow& window) {
+    const LayerSurface* surface = LayerSurfaceOf(window);
+    return surface != nullptr && CanvasReady(*surface);
+}
 
 // The boxes are in the client's coordinates.
-bool FillLayerBoxes(StdWindow* window, const Box* boxes, int count, LONG colour) {
-    LayerSurface& surface = LayerSurfaceOf(*window);
+bool WaylandCanvasFillBoxes(StdWindow* window, const Box* boxes, int count, LONG colour) {
+    LayerSurface* surface = LayerSurfaceOf(*window);
     const uint32_t pixel = PixelOf(colour);
-    if (pixel == 0 || !CanvasReady(surface) || !WaylandUp()) return false;
+    if (pixel == 0 || surface == nullptr || !CanvasReady(*surface) || !WaylandDisplayUp()) {
+        return false;
+    }
     const int32_t b = window->border;
     for (int i = 0; i < count; ++i) {
         const Box& box = boxes[i];
-        FillFrameBox(*window, surface, Box{box.x0 + b, box.y0 + b, box.x1 + b, box.y1 + b}, pixel);
+        FillFrameBox(*window, *surface, Box{box.x0 + b, box.y0 + b, box.x1 + b, box.y1 + b}, pixel);
     }
     return true;
 }
 
-void PaintLayerBorder(StdWindow* window) {
-    if (window->border == 0 || window->width == 0 || window->height == 0) return;
-    LayerSurface& surface = LayerSurfaceOf(*window);
+void WaylandCanvasPaintBorder(StdWindow* window) {
+    LayerSurface* found = LayerSurfaceOf(*window);
+    if (found == nullptr || window->border == 0 || window->width == 0 || window->height == 0) {
+        return;
+    }
+    LayerSurface& surface = *found;
     const int32_t w = window->width;
     const int32_t h = window->height;
     FillFrameBox(*window, surface, Box{0, 0, w, 1}, kBlack);
@@ -129,12 +138,16 @@ void PaintLayerBorder(StdWindow* window) {
 
 // Shows what changed on the canvas since the last commit: a buffer the
 // compositor does not hold gets the canvas, and only the changes are damaged.
-void PresentLayer(StdWindow* window) {
-    LayerSurface& surface = LayerSurfaceOf(*window);
-    if (!WaylandUp() || !CanvasReady(surface) || RegionEmpty(surface.damage)) return;
+void WaylandCanvasPresent(StdWindow* window) {
+    LayerSurface* found = LayerSurfaceOf(*window);
+    if (found == nullptr || !WaylandDisplayUp() || !CanvasReady(*found) ||
+        RegionEmpty(found->damage)) {
+        return;
+    }
+    LayerSurface& surface = *found;
     const int32_t scale = surface.scale;
-    ShmBuffer* buffer = IdleBuffer(wayland.shm, surface.buffers, CanvasWidth(*window, surface),
-                                   CanvasHeight(*window, surface));
+    ShmBuffer* buffer = ShmBufferIdle(wayland.shm, surface.buffers, CanvasWidth(*window, surface),
+                                      CanvasHeight(*window, surface));
     if (buffer == nullptr) return;
     std::copy(surface.canvas.begin(), surface.canvas.end(), buffer->pixels);
     // Through a viewport the buffer's scale stays 1; else it is a whole one.

@@ -1,4 +1,5 @@
-// The process's connection to the Wayland compositor and the globals it uses.
+// The process's connection to the Wayland compositor and the globals it uses,
+// which the whole backend reads; wayland_connection.cpp fills and empties them.
 #pragma once
 
 #include <wayland-client.h>  // for wl_display, wl_compositor, wl_shm, wl_seat
@@ -26,5 +27,7 @@ struct WaylandDisplay {
 
 extern WaylandDisplay wayland;
 
+// True while a connection is open and has no error.
+bool WaylandDisplayConnected();
 // True while the anchor block exists and the connection is alive.
-bool WaylandUp();
+bool WaylandDisplayUp();

@@ -14,7 +14,8 @@
 #include "core/message_queue.h"
 #include "core/timers.h"
 #include "pm.h"
-#include "wayland/wayland_window.h"
+#include "wayland/layer_surface.h"
+#include "wayland/wayland_keyboard_claim.h"
 #include "xkb/key_message.h"
 #include "xkb/keymap.h"
 
@@ -34,7 +35,6 @@ struct SeatKeyboard {
     int32_t repeatRate = 0;      // repeats a second, 0 for none, as the compositor says
     int32_t repeatDelay = 0;     // milliseconds from a press to its first repeat
     uint32_t repeating = 0;      // the kernel code of the key that repeats, 0 for none
-    HWND leftBy = NULLHANDLE;    // the client the keyboard left during this dispatch
 };
 
 static SeatKeyboard seatKeyboard;
@@ -101,15 +101,15 @@ static void StartRepeat(uint32_t key) {
 
 static void Enter(void*, wl_keyboard*, uint32_t, wl_surface* surface, wl_array*) {
     StopRepeat();
-    seatKeyboard.focus = ClientOfSurface(surface);
+    seatKeyboard.focus = LayerSurfaceClient(surface);
     seatKeyboard.held.reset();
 }
 
 // Releases of keys still held go elsewhere now. Whether the window gives up
-// its claim is settled after dispatching: see SettleKeyboardLeave.
+// its claim is settled after dispatching: see WaylandKeyboardClaimSettle.
 static void Leave(void*, wl_keyboard*, uint32_t, wl_surface*) {
     StopRepeat();
-    seatKeyboard.leftBy = seatKeyboard.focus;
+    WaylandKeyboardClaimKeyboardLeave(seatKeyboard.focus);
     seatKeyboard.focus = NULLHANDLE;
     seatKeyboard.held.reset();
 }
@@ -141,10 +141,9 @@ static void RepeatInfo(void*, wl_keyboard*, int32_t rate, int32_t delay) {
 static const wl_keyboard_listener kKeyboardListener = {Keymap, Enter,     Leave,
                                                        Key,    Modifiers, RepeatInfo};
 
-void ReleaseKeyboard() {
+void WaylandKeyboardRelease() {
     StopRepeat();
-    // A leave just before was the keyboard going, which chose no other window.
-    seatKeyboard.leftBy = NULLHANDLE;
+    WaylandKeyboardClaimKeyboardGone();
     if (seatKeyboard.keyboard == nullptr) return;
     if (wl_keyboard_get_version(seatKeyboard.keyboard) >= WL_KEYBOARD_RELEASE_SINCE_VERSION) {
         wl_keyboard_release(seatKeyboard.keyboard);
@@ -155,26 +154,14 @@ void ReleaseKeyboard() {
     seatKeyboard.focus = NULLHANDLE;
 }
 
-// The compositor gave the keyboard to another window: one that opened, one a
-// binding or a task list chose, one on another workspace. The user's choice
-// wins, also with the pointer resting on the meter: the window stops asking
-// and asks again only at the next click. A leave that came with the seat's
-// last keyboard going (sway sends one) is no such choice: the claim stays, and
-// the next keyboard enters the window again.
-void SettleKeyboardLeave() {
-    if (seatKeyboard.leftBy == NULLHANDLE) return;
-    GiveKeysBack(seatKeyboard.leftBy);
-    seatKeyboard.leftBy = NULLHANDLE;
-}
-
-void TakeKeyboard(wl_seat* seat) {
+void WaylandKeyboardTake(wl_seat* seat) {
     if (seatKeyboard.keyboard != nullptr) return;
     seatKeyboard.keyboard = wl_seat_get_keyboard(seat);
     wl_keyboard_add_listener(seatKeyboard.keyboard, &kKeyboardListener, nullptr);
 }
 
-void TearDownSeatKeyboard() {
-    ReleaseKeyboard();
+void WaylandKeyboardTearDown() {
+    WaylandKeyboardRelease();
     FreeKeymap(&seatKeyboard.keymap, &seatKeyboard.state);
     xkb_context_unref(seatKeyboard.context);
     seatKeyboard = SeatKeyboard{};

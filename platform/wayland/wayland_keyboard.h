@@ -4,12 +4,8 @@
 #include <wayland-client.h>  // for wl_seat
 
 // Listens to the seat's keyboard; nothing when it is listened to already.
-void TakeKeyboard(wl_seat* seat);
+void WaylandKeyboardTake(wl_seat* seat);
 // Stops listening, as when the seat has no keyboard any more.
-void ReleaseKeyboard();
-// Gives the keyboard back from a window that the compositor took it from
-// while dispatching, unless the keyboard itself went away. Done after
-// dispatching, when both events of such a going have come.
-void SettleKeyboardLeave();
+void WaylandKeyboardRelease();
 // Stops listening and forgets the keymap.
-void TearDownSeatKeyboard();
+void WaylandKeyboardTearDown();

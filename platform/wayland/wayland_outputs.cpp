@@ -88,7 +88,7 @@ static void Release(WaylandOutput& output) {
     }
 }
 
-void AddOutput(wl_registry* registry, uint32_t name, uint32_t version) {
+void WaylandOutputsAdd(wl_registry* registry, uint32_t name, uint32_t version) {
     WaylandOutput& output = outputs.all.emplace_back();
     output.name = name;
     output.output = static_cast<wl_output*>(
@@ -98,7 +98,7 @@ void AddOutput(wl_registry* registry, uint32_t name, uint32_t version) {
     ++outputs.generation;
 }
 
-bool RemoveOutput(uint32_t name) {
+bool WaylandOutputsRemove(uint32_t name) {
     auto gone = std::find_if(outputs.all.begin(), outputs.all.end(),
                              [name](const WaylandOutput& output) { return output.name == name; });
     if (gone == outputs.all.end()) return false;
@@ -111,7 +111,7 @@ bool RemoveOutput(uint32_t name) {
     return true;
 }
 
-void FollowLogicalSizes(zxdg_output_manager_v1* manager) {
+void WaylandOutputsFollowLogicalSizes(zxdg_output_manager_v1* manager) {
     if (manager == nullptr) return;
     for (WaylandOutput& output : outputs.all) {
         if (output.xdgOutput != nullptr) continue;
@@ -120,24 +120,30 @@ void FollowLogicalSizes(zxdg_output_manager_v1* manager) {
     }
 }
 
-void ForgetOutputs() {
+void WaylandOutputsForget() {
     for (WaylandOutput& output : outputs.all) Release(output);
     outputs = Outputs{};
 }
 
-wl_output* CurrentOutput() {
+wl_output* WaylandOutputsCurrent() {
     const WaylandOutput* output = Current();
     return output != nullptr ? output->output : nullptr;
 }
 
-bool CurrentOutputDescribed() {
+bool WaylandOutputsCurrentDescribed() {
     const WaylandOutput* output = Current();
-    return output != nullptr && output->described && OutputWidth() > 0 && OutputHeight() > 0;
+    return output != nullptr && output->described && WaylandOutputsWidth() > 0 &&
+           WaylandOutputsHeight() > 0;
 }
 
-uint32_t CurrentOutputName() { return outputs.current; }
+uint32_t WaylandOutputsCurrentName() { return outputs.current; }
 
-bool MoveOffOutput(uint32_t name) {
+bool WaylandOutputsAnother() {
+    return std::any_of(outputs.all.begin(), outputs.all.end(),
+                       [](const WaylandOutput& output) { return output.name != outputs.current; });
+}
+
+bool WaylandOutputsMoveOff(uint32_t name) {
     for (const WaylandOutput& output : outputs.all) {
         if (output.name != name) {
             outputs.current = output.name;
@@ -147,21 +153,21 @@ bool MoveOffOutput(uint32_t name) {
     return false;
 }
 
-uint32_t OutputsGeneration() { return outputs.generation; }
+uint32_t WaylandOutputsGeneration() { return outputs.generation; }
 
-int32_t OutputWidth() {
+int32_t WaylandOutputsWidth() {
     const WaylandOutput* output = Current();
     if (output == nullptr) return 0;
     return output->logicalWidth > 0 ? output->logicalWidth : output->modeWidth / output->scale;
 }
 
-int32_t OutputHeight() {
+int32_t WaylandOutputsHeight() {
     const WaylandOutput* output = Current();
     if (output == nullptr) return 0;
     return output->logicalHeight > 0 ? output->logicalHeight : output->modeHeight / output->scale;
 }
 
-int32_t OutputScale() {
+int32_t WaylandOutputsScale() {
     const WaylandOutput* output = Current();
     return output != nullptr ? output->scale : 1;
 }

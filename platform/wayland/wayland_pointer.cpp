@@ -1,7 +1,5 @@
-// The seat's pointer. The meter asks for no keyboard until the user clicks it,
-// so that no compositor hands it the keys of the user's own window; it gives
-// the keyboard back when the pointer leaves it, which every compositor
-// follows, also those that keep an asking surface focused whatever is clicked.
+// The seat's pointer: which of our surfaces it is on, its clicks and leaving
+// told to the keyboard claim, and the cursor theme's arrow over our surfaces.
 #include "wayland/wayland_pointer.h"
 
 #include <wayland-cursor.h>
@@ -10,8 +8,9 @@
 #include <cstdlib>  // for getenv
 #include <cstring>
 
+#include "wayland/layer_surface.h"
 #include "wayland/wayland_display.h"
-#include "wayland/wayland_window.h"
+#include "wayland/wayland_keyboard_claim.h"
 
 // The cursor's size where XCURSOR_SIZE does not say, and the sizes it may say.
 static constexpr int kCursorSize = 24;
@@ -69,19 +68,19 @@ static void ShowArrow(uint32_t serial) {
 
 static void Enter(void*, wl_pointer*, uint32_t serial, wl_surface* surface, wl_fixed_t,
                   wl_fixed_t) {
-    seatPointer.over = ClientOfSurface(surface);
+    seatPointer.over = LayerSurfaceClient(surface);
     if (seatPointer.over != NULLHANDLE) ShowArrow(serial);
 }
 
 static void Leave(void*, wl_pointer*, uint32_t, wl_surface*) {
-    GiveKeysBack(seatPointer.over);
+    WaylandKeyboardClaimPointerLeave(seatPointer.over);
     seatPointer.over = NULLHANDLE;
 }
 
 static void Motion(void*, wl_pointer*, uint32_t, wl_fixed_t, wl_fixed_t) {}
 
 static void Button(void*, wl_pointer*, uint32_t, uint32_t, uint32_t, uint32_t state) {
-    if (state == WL_POINTER_BUTTON_STATE_PRESSED) AskForKeys(seatPointer.over);
+    if (state == WL_POINTER_BUTTON_STATE_PRESSED) WaylandKeyboardClaimClick(seatPointer.over);
 }
 
 static void Axis(void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {}
@@ -110,13 +109,13 @@ static wl_pointer_listener PointerListener() {
 
 static const wl_pointer_listener kPointerListener = PointerListener();
 
-void TakePointer(wl_seat* seat) {
+void WaylandPointerTake(wl_seat* seat) {
     if (seatPointer.pointer != nullptr) return;
     seatPointer.pointer = wl_seat_get_pointer(seat);
     wl_pointer_add_listener(seatPointer.pointer, &kPointerListener, nullptr);
 }
 
-void ReleasePointer() {
+void WaylandPointerRelease() {
     if (seatPointer.cursor != nullptr) wl_surface_destroy(seatPointer.cursor);
     if (seatPointer.theme != nullptr) wl_cursor_theme_destroy(seatPointer.theme);
     if (seatPointer.pointer != nullptr) {

@@ -1,9 +1,9 @@
-// The seat's pointer: a button pressed on a window's surface gives the window
-// the keyboard until the pointer leaves it or the compositor moves the focus.
+// The seat's pointer: its clicks on our surfaces and its leaving them, which
+// wayland_keyboard_claim.cpp turns into asking for the keyboard and giving it back.
 #pragma once
 
 #include <wayland-client.h>  // for wl_seat
 
 // Listens to the seat's pointer; nothing when it is listened to already.
-void TakePointer(wl_seat* seat);
-void ReleasePointer();
+void WaylandPointerTake(wl_seat* seat);
+void WaylandPointerRelease();

@@ -6,14 +6,14 @@
 
 static void Capabilities(void*, wl_seat* seat, uint32_t capabilities) {
     if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0) {
-        TakeKeyboard(seat);
+        WaylandKeyboardTake(seat);
     } else {
-        ReleaseKeyboard();
+        WaylandKeyboardRelease();
     }
     if ((capabilities & WL_SEAT_CAPABILITY_POINTER) != 0) {
-        TakePointer(seat);
+        WaylandPointerTake(seat);
     } else {
-        ReleasePointer();
+        WaylandPointerRelease();
     }
 }
 
@@ -21,9 +21,9 @@ static void SeatName(void*, wl_seat*, const char*) {}
 
 static const wl_seat_listener kSeatListener = {Capabilities, SeatName};
 
-void ListenToSeat(wl_seat* seat) { wl_seat_add_listener(seat, &kSeatListener, nullptr); }
+void WaylandSeatListen(wl_seat* seat) { wl_seat_add_listener(seat, &kSeatListener, nullptr); }
 
-void TearDownSeat() {
-    TearDownSeatKeyboard();
-    ReleasePointer();
+void WaylandSeatTearDown() {
+    WaylandKeyboardTearDown();
+    WaylandPointerRelease();
 }

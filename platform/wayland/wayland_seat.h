@@ -3,5 +3,5 @@
 
 #include <wayland-client.h>  // for wl_seat
 
-void ListenToSeat(wl_seat* seat);
-void TearDownSeat();
+void WaylandSeatListen(wl_seat* seat);
+void WaylandSeatTearDown();

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <list>
 
 #include "core/region.h"
 #include "core/std_window.h"
@@ -13,30 +12,18 @@
 #include "pm.h"
 #include "wayland/layer_placement.h"
 #include "wayland/layer_surface.h"
+#include "wayland/output_following.h"
+#include "wayland/shm_buffer.h"
+#include "wayland/wayland_canvas.h"
 #include "wayland/wayland_display.h"
 #include "wayland/wayland_outputs.h"
-#include "wayland/wayland_window_system.h"
 
 // The largest side of a frame, as on X11.
 static constexpr int32_t kMaxSize = 32767;
 
-// One a window; a list, so that the windows' pointers to them stay good.
-static std::list<LayerSurface> surfaces;
-
-LayerSurface& LayerSurfaceOf(const StdWindow& window) {
-    return *static_cast<LayerSurface*>(window.surface);
-}
-
-static LayerSurface* FindByLayer(const zwlr_layer_surface_v1* layer) {
-    for (LayerSurface& surface : surfaces) {
-        if (surface.layer == layer) return &surface;
-    }
-    return nullptr;
-}
-
 static void Configure(void*, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t width,
                       uint32_t height) {
-    LayerSurface* surface = FindByLayer(layer);
+    LayerSurface* surface = LayerSurfaceOfLayer(layer);
     if (surface == nullptr) return;
     surface->configurePending = true;
     surface->configureSerial = serial;
@@ -47,7 +34,7 @@ static void Configure(void*, zwlr_layer_surface_v1* layer, uint32_t serial, uint
 // The compositor took the surface away, as it does when its output goes: the
 // window moves to another output after dispatching.
 static void Closed(void*, zwlr_layer_surface_v1* layer) {
-    if (LayerSurface* surface = FindByLayer(layer)) surface->closed = true;
+    if (LayerSurface* surface = LayerSurfaceOfLayer(layer)) surface->closed = true;
 }
 
 static const zwlr_layer_surface_v1_listener kLayerListener = {Configure, Closed};
@@ -63,8 +50,9 @@ static const wp_fractional_scale_v1_listener kFractionalScaleListener = {Preferr
 
 // Anchors the surface to the nearest corner of the output with its margins and size.
 static void ApplyPlacement(const LayerSurface& surface) {
-    const LayerPlacement place = PlaceOnOutput(surface.x, surface.y, surface.askedWidth,
-                                               surface.askedHeight, OutputWidth(), OutputHeight());
+    const LayerPlacement place =
+        LayerPlacementOnOutput(surface.x, surface.y, surface.askedWidth, surface.askedHeight,
+                               WaylandOutputsWidth(), WaylandOutputsHeight());
     // A size of 0 would ask to be stretched between opposite edges.
     zwlr_layer_surface_v1_set_size(surface.layer,
                                    static_cast<uint32_t>(std::max(surface.askedWidth, 1)),
@@ -81,9 +69,9 @@ static void ApplyPlacement(const LayerSurface& surface) {
 static void ShowSurface(LayerSurface& surface) {
     surface.surface = wl_compositor_create_surface(wayland.compositor);
     surface.layer = zwlr_layer_shell_v1_get_layer_surface(
-        wayland.layerShell, surface.surface, CurrentOutput(), ZWLR_LAYER_SHELL_V1_LAYER_TOP,
+        wayland.layerShell, surface.surface, WaylandOutputsCurrent(), ZWLR_LAYER_SHELL_V1_LAYER_TOP,
         surface.layerNamespace.c_str());
-    surface.output = CurrentOutputName();
+    surface.output = WaylandOutputsCurrentName();
     zwlr_layer_surface_v1_add_listener(surface.layer, &kLayerListener, nullptr);
     if (wayland.fractionalScale != nullptr && wayland.viewporter != nullptr) {
         surface.viewport = wp_viewporter_get_viewport(wayland.viewporter, surface.surface);
@@ -104,8 +92,8 @@ static void HideSurface(LayerSurface& surface) {
     if (surface.viewport != nullptr) wp_viewport_destroy(surface.viewport);
     if (surface.layer != nullptr) zwlr_layer_surface_v1_destroy(surface.layer);
     if (surface.surface != nullptr) wl_surface_destroy(surface.surface);
-    FreeBuffers(surface.buffers);
-    DropCanvas(&surface);
+    ShmBufferFreePool(surface.buffers);
+    WaylandCanvasDrop(&surface);
     surface.fractionalScale = nullptr;
     surface.viewport = nullptr;
     surface.preferredScale = 0;
@@ -118,73 +106,38 @@ static void HideSurface(LayerSurface& surface) {
     surface.configurePending = false;
 }
 
-// Sets what the surface asks of the keyboard and commits it.
-static void AskKeyboard(LayerSurface& surface, bool wanted) {
-    if (surface.layer == nullptr || surface.keysAsked == wanted) return;
-    surface.keysAsked = wanted;
-    zwlr_layer_surface_v1_set_keyboard_interactivity(
-        surface.layer, wanted ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE
-                              : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
-    wl_surface_commit(surface.surface);
-}
-
-void AskForKeys(HWND client) {
-    if (const StdWindow* window = FindWindow(client)) AskKeyboard(LayerSurfaceOf(*window), true);
-}
-
-void GiveKeysBack(HWND client) {
-    if (const StdWindow* window = FindWindow(client)) AskKeyboard(LayerSurfaceOf(*window), false);
-}
-
 // A surface closed by the compositor, or on an output that went away, is made
-// again on the current output; one closed on the only output waits until an
-// output comes or goes.
-void FollowOutputs() {
+// again on the current output (see output_following.h).
+void WaylandWindowFollowOutputs() {
     for (const StdWindow& window : AllWindows()) {
-        if (!window.shown) continue;
-        LayerSurface& surface = LayerSurfaceOf(window);
-        if (surface.closed) {
-            const uint32_t lost = surface.output;
-            HideSurface(surface);
-            if (lost == CurrentOutputName() && !MoveOffOutput(lost)) {
-                surface.stranded = true;
-                surface.strandedOn = lost;
-                surface.strandedAt = OutputsGeneration();
-            }
-        }
-        if (surface.surface != nullptr && surface.output != CurrentOutputName()) {
-            HideSurface(surface);
-        }
-        if (surface.stranded) {
-            if (surface.strandedAt == OutputsGeneration()) continue;
-            // Another output came: the one that closed the surface is the last choice.
-            if (surface.strandedOn == CurrentOutputName()) MoveOffOutput(surface.strandedOn);
-            surface.stranded = false;
-        }
-        if (surface.surface == nullptr && CurrentOutputDescribed()) ShowSurface(surface);
+        LayerSurface* surface = LayerSurfaceOf(window);
+        if (!window.shown || surface == nullptr) continue;
+        const SurfaceOnOutputs on{surface->surface != nullptr, surface->closed, surface->output,
+                                  surface->stranding};
+        const OutputsNow now{WaylandOutputsCurrentName(), WaylandOutputsGeneration(),
+                             WaylandOutputsAnother()};
+        const OutputStep step = OutputFollowingStep(on, now);
+        if (step.hide) HideSurface(*surface);
+        if (step.moveOff != 0) WaylandOutputsMoveOff(step.moveOff);
+        surface->stranding = step.stranding;
+        if (step.show && WaylandOutputsCurrentDescribed()) ShowSurface(*surface);
     }
 }
 
-HWND ClientOfSurface(const wl_surface* wlSurface) {
-    if (wlSurface == nullptr) return NULLHANDLE;
-    for (const StdWindow& window : AllWindows()) {
-        if (LayerSurfaceOf(window).surface == wlSurface) return window.client;
-    }
-    return NULLHANDLE;
-}
-
-void HandleLayerConfigures() {
+void WaylandWindowHandleConfigures() {
     // Windows may come and go while their procedures run: look each up again.
     for (size_t i = 0; i < AllWindows().size(); ++i) {
         StdWindow& window = AllWindows()[i];
-        LayerSurface& surface = LayerSurfaceOf(window);
+        LayerSurface* found = LayerSurfaceOf(window);
+        if (found == nullptr) continue;
+        LayerSurface& surface = *found;
         if (surface.layer == nullptr || (!surface.configured && !surface.configurePending)) {
             continue;
         }
         const HWND frame = window.frame;
         int32_t width = surface.configured ? window.width : surface.askedWidth;
         int32_t height = surface.configured ? window.height : surface.askedHeight;
-        bool changed = !surface.configured || surface.scale != SurfaceScale(surface);
+        bool changed = !surface.configured || surface.scale != WaylandCanvasScale(surface);
         if (surface.configurePending) {
             surface.configurePending = false;
             surface.configured = true;
@@ -198,7 +151,7 @@ void HandleLayerConfigures() {
         // canvas is drawn whole, as an exposure is on X11: what was still to be
         // painted is all of the client now.
         if (changed) {
-            NewCanvas(&window, width, height);
+            WaylandCanvasNew(&window, &surface, width, height);
             window.update = Region{};
             Region exposed;
             AddToRegion(exposed, WholeClient(window));
@@ -207,18 +160,17 @@ void HandleLayerConfigures() {
     }
 }
 
-bool CreateLayerSurface(StdWindow* window, ULONG, const char* className, const char*) {
+bool WaylandWindowCreate(StdWindow* window, ULONG, const char* className, const char*) {
     // A layer surface has no title and no task-list entry: the title is not shown.
-    if (!WaylandUp()) return false;
-    LayerSurface& surface = surfaces.emplace_back();
-    surface.layerNamespace = className;
-    window->surface = &surface;
+    if (!WaylandDisplayUp()) return false;
+    LayerSurfaceAdd(window, className);
     return true;
 }
 
-bool PlaceLayerSurface(StdWindow* window, HWND, LONG x, LONG y, LONG cx, LONG cy, ULONG flags) {
-    if (!WaylandUp()) return false;
-    LayerSurface& surface = LayerSurfaceOf(*window);
+bool WaylandWindowPlace(StdWindow* window, HWND, LONG x, LONG y, LONG cx, LONG cy, ULONG flags) {
+    LayerSurface* found = LayerSurfaceOf(*window);
+    if (!WaylandDisplayUp() || found == nullptr) return false;
+    LayerSurface& surface = *found;
     if ((flags & SWP_MOVE) != 0) {
         surface.x = x;
         surface.y = y;
@@ -244,9 +196,7 @@ bool PlaceLayerSurface(StdWindow* window, HWND, LONG x, LONG y, LONG cx, LONG cy
     return true;
 }
 
-void DestroyLayerSurface(StdWindow* window) {
-    LayerSurface* surface = &LayerSurfaceOf(*window);
-    HideSurface(*surface);
-    std::erase_if(surfaces, [surface](const LayerSurface& s) { return &s == surface; });
-    window->surface = nullptr;
+void WaylandWindowDestroy(StdWindow* window) {
+    if (LayerSurface* surface = LayerSurfaceOf(*window)) HideSurface(*surface);
+    LayerSurfaceRemove(window);
 }

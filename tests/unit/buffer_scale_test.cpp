@@ -26,10 +26,10 @@ class BufferScaleTest : public ::testing::TestWithParam<EdgeCase> {};
 // zero; the frame's size maps to the buffer's size as the protocol rounds it.
 TEST_P(BufferScaleTest, MapsEdgesToWholePixels) {
     const EdgeCase& c = GetParam();
-    EXPECT_EQ(ToBufferPixels(0, c.scale120), 0);
-    EXPECT_EQ(ToBufferPixels(1, c.scale120), c.inner[0]);
-    EXPECT_EQ(ToBufferPixels(c.width - 1, c.scale120), c.inner[1]);
-    EXPECT_EQ(ToBufferPixels(c.width, c.scale120), c.buffer);
+    EXPECT_EQ(BufferScaleToPixels(0, c.scale120), 0);
+    EXPECT_EQ(BufferScaleToPixels(1, c.scale120), c.inner[0]);
+    EXPECT_EQ(BufferScaleToPixels(c.width - 1, c.scale120), c.inner[1]);
+    EXPECT_EQ(BufferScaleToPixels(c.width, c.scale120), c.buffer);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BufferScale, EverySurfacePixelCoversAtLeastOneBufferPixel) {
     for (const int32_t scale : {120, 150, 180, 210, 240, 300}) {
         for (int32_t at = 0; at < 500; ++at) {
-            EXPECT_GE(ToBufferPixels(at + 1, scale) - ToBufferPixels(at, scale), 1)
+            EXPECT_GE(BufferScaleToPixels(at + 1, scale) - BufferScaleToPixels(at, scale), 1)
                 << "at " << at << ", scale " << scale << "/120";
         }
     }
@@ -58,8 +58,8 @@ TEST(BufferScale, EverySurfacePixelCoversAtLeastOneBufferPixel) {
 
 // Below zero, half rounds away from zero as above it.
 TEST(BufferScale, NegativeCoordinatesRoundAwayFromZero) {
-    EXPECT_EQ(ToBufferPixels(-1, 180), -2);
-    EXPECT_EQ(ToBufferPixels(-1, 150), -1);
+    EXPECT_EQ(BufferScaleToPixels(-1, 180), -2);
+    EXPECT_EQ(BufferScaleToPixels(-1, 150), -1);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ class LayerPlacementTest : public ::testing::TestWithParam<PlacementCase> {};
 TEST_P(LayerPlacementTest, AnchorsToTheNearestCornerWithItsMargins) {
     const PlacementCase& c = GetParam();
     const LayerPlacement got =
-        PlaceOnOutput(c.x, c.y, c.width, c.height, c.outputWidth, c.outputHeight);
+        LayerPlacementOnOutput(c.x, c.y, c.width, c.height, c.outputWidth, c.outputHeight);
     EXPECT_EQ(got.anchor, c.expected.anchor);
     EXPECT_EQ(got.top, c.expected.top);
     EXPECT_EQ(got.right, c.expected.right);
