@@ -136,10 +136,7 @@ MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 std::span<const WindowSystem* const> WindowSystems() { return kSystems; }
 
-const HookSources& InputSources() {
-    static const HookSources none{};
-    return none;
-}
+std::span<const HookSource* const> InputSources(bool) { return {}; }
 
 bool IsWaylandSession() { return false; }
 
