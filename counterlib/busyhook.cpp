@@ -46,7 +46,7 @@ static bool IsCountedMessage(ULONG msg) {
 // Runs for every input message of the display: no system call, no allocation.
 static BOOL InputHook(HAB, QMSG* pQmsg, ULONG) {
     if (pQmsg != nullptr && IsCountedMessage(pQmsg->msg)) {
-        Counter().eventCount.fetch_add(1, std::memory_order_relaxed);
+        SegmentCounter().eventCount.fetch_add(1, std::memory_order_relaxed);
     }
     return FALSE;
 }
@@ -54,7 +54,7 @@ static BOOL InputHook(HAB, QMSG* pQmsg, ULONG) {
 // Writes this process's hook into the shared record, for a counter it holds
 // the installer lock of.
 static void RecordHolder() {
-    CounterState& state = Counter();
+    CounterState& state = SegmentCounter();
     state.hookModule = wish.module;
     state.hookAnchor = wish.anchor;
     state.hookQueue = NULLHANDLE;
@@ -87,7 +87,7 @@ static void InstallUnlessHeld() {
 // replaced or damaged. A hook whose installer lock went to another process on
 // the way is released, so that every press counts once.
 static void RejoinWhenDamaged() {
-    const char* line = RejoinIfDamaged();
+    const char* line = RejoinSegmentIfDamaged();
     if (line == nullptr) return;
     if (line != SegmentRefusal() || !wish.refusalReported) Say(line);
     wish.refusalReported = wish.refusalReported || line == SegmentRefusal();
@@ -105,7 +105,7 @@ BOOL BusyBarKill(void) {
     wish.wanted = false;
     ReleaseOwnHook();
     if (HoldsInstallerLock()) {
-        Counter().hookInstalled.store(0, std::memory_order_relaxed);
+        SegmentCounter().hookInstalled.store(0, std::memory_order_relaxed);
         DropInstallerLock();
     }
     return TRUE;
@@ -133,9 +133,9 @@ BOOL BusyBarInit(HWND hwnd) {
 ULONG BusyBarGetCount(void) {
     RejoinWhenDamaged();
     InstallUnlessHeld();
-    return CountSinceClear();
+    return SegmentCountSinceClear();
 }
 
-void BusyBarClearCount(void) { ClearCountHere(); }
+void BusyBarClearCount(void) { ClearSegmentCountHere(); }
 
 }  // extern "C"

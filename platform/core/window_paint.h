@@ -13,7 +13,7 @@
 void ExposeWindow(HWND frame, const Region& exposed);
 
 // The next window waiting for WM_PAINT, as a message for it; false when none.
-bool TakePaint(HWND filter, QMSG* qmsg);
+bool TakeWindowPaint(HWND filter, QMSG* qmsg);
 
 // Forgets the client's update region (WM_PAINT's default).
 void ValidateClient(HWND client);

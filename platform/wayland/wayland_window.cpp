@@ -129,18 +129,19 @@ static void AskKeyboard(LayerSurface& surface, bool wanted) {
 }
 
 void AskForKeys(HWND client) {
-    if (const StdWindow* window = FindWindow(client)) AskKeyboard(LayerSurfaceOf(*window), true);
+    if (const StdWindow* window = FindStdWindow(client)) AskKeyboard(LayerSurfaceOf(*window), true);
 }
 
 void GiveKeysBack(HWND client) {
-    if (const StdWindow* window = FindWindow(client)) AskKeyboard(LayerSurfaceOf(*window), false);
+    if (const StdWindow* window = FindStdWindow(client))
+        AskKeyboard(LayerSurfaceOf(*window), false);
 }
 
 // A surface closed by the compositor, or on an output that went away, is made
 // again on the current output; one closed on the only output waits until an
 // output comes or goes.
 void FollowOutputs() {
-    for (const StdWindow& window : AllWindows()) {
+    for (const StdWindow& window : AllStdWindows()) {
         if (!window.shown) continue;
         LayerSurface& surface = LayerSurfaceOf(window);
         if (surface.closed) {
@@ -167,7 +168,7 @@ void FollowOutputs() {
 
 HWND ClientOfSurface(const wl_surface* wlSurface) {
     if (wlSurface == nullptr) return NULLHANDLE;
-    for (const StdWindow& window : AllWindows()) {
+    for (const StdWindow& window : AllStdWindows()) {
         if (LayerSurfaceOf(window).surface == wlSurface) return window.client;
     }
     return NULLHANDLE;
@@ -175,8 +176,8 @@ HWND ClientOfSurface(const wl_surface* wlSurface) {
 
 void HandleLayerConfigures() {
     // Windows may come and go while their procedures run: look each up again.
-    for (size_t i = 0; i < AllWindows().size(); ++i) {
-        StdWindow& window = AllWindows()[i];
+    for (size_t i = 0; i < AllStdWindows().size(); ++i) {
+        StdWindow& window = AllStdWindows()[i];
         LayerSurface& surface = LayerSurfaceOf(window);
         if (surface.layer == nullptr || (!surface.configured && !surface.configurePending)) {
             continue;

@@ -11,10 +11,9 @@
 #include "pm.h"
 #include "x11/x11_keyboard.h"
 #include "x11/x11_screen_area.h"
-#include "x11/x11_window_system.h"
 #include "x11/x11_xwayland_server.h"
 
-X11Display display;
+X11Display x11;
 
 static xcb_screen_t* ScreenOf(xcb_connection_t* conn, int number) {
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn));
@@ -119,11 +118,11 @@ static void CreateContexts(xcb_connection_t* conn, const xcb_screen_t* screen, x
 }
 
 xcb_get_property_cookie_t AskProperty32(xcb_window_t window, xcb_atom_t property, uint32_t length) {
-    return xcb_get_property(display.conn, 0, window, property, XCB_ATOM_ANY, 0, length);
+    return xcb_get_property(x11.conn, 0, window, property, XCB_ATOM_ANY, 0, length);
 }
 
 std::vector<uint32_t> PropertyValues32(xcb_get_property_cookie_t cookie) {
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(display.conn, cookie, nullptr);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(x11.conn, cookie, nullptr);
     std::vector<uint32_t> values;
     if (reply != nullptr && reply->format == 32) {
         const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
@@ -134,20 +133,18 @@ std::vector<uint32_t> PropertyValues32(xcb_get_property_cookie_t cookie) {
     return values;
 }
 
-bool DisplayUp() {
-    return display.hab != NULLHANDLE && xcb_connection_has_error(display.conn) == 0;
-}
+bool X11DisplayUp() { return x11.hab != NULLHANDLE && xcb_connection_has_error(x11.conn) == 0; }
 
 xcb_gcontext_t FillContext(LONG colour) {
     switch (colour) {
         case CLR_BACKGROUND:
-            return display.gc[kSlotBackground];
+            return x11.gc[kSlotBackground];
         case CLR_RED:
-            return display.gc[kSlotRed];
+            return x11.gc[kSlotRed];
         case CLR_GREEN:
-            return display.gc[kSlotGreen];
+            return x11.gc[kSlotGreen];
         case CLR_YELLOW:
-            return display.gc[kSlotYellow];
+            return x11.gc[kSlotYellow];
         default:
             return 0;
     }
@@ -157,37 +154,37 @@ xcb_gcontext_t FillContext(LONG colour) {
 // kept for it: a server whose last client goes away resets, and a connection
 // opened while it resets is refused.
 bool X11Connect(const char** why) {
-    if (display.conn != nullptr && xcb_connection_has_error(display.conn) == 0) return true;
-    if (display.conn != nullptr) xcb_disconnect(display.conn);
-    display = X11Display{};
+    if (x11.conn != nullptr && xcb_connection_has_error(x11.conn) == 0) return true;
+    if (x11.conn != nullptr) xcb_disconnect(x11.conn);
+    x11 = X11Display{};
     if (std::getenv("DISPLAY") == nullptr) {
         *why = "DISPLAY is not set";
         return false;
     }
-    display.conn = Connect(&display.screen, why);
-    if (display.conn == nullptr) return false;
-    InternAtoms(display.conn, display.atoms);
+    x11.conn = Connect(&x11.screen, why);
+    if (x11.conn == nullptr) return false;
+    InternAtoms(x11.conn, x11.atoms);
     MeasureScreenAreaFirst();
-    display.xwayland = ServerIsXwayland();
+    x11.xwayland = ServerIsXwayland();
     return true;
 }
 
 bool X11Initialize() {
     WatchScreenArea();
-    CreateContexts(display.conn, display.screen, display.gc);
-    SetUpKeyboard(display.conn);
-    display.hab = kAnchorBlock;
+    CreateContexts(x11.conn, x11.screen, x11.gc);
+    SetUpKeyboard(x11.conn);
+    x11.hab = kAnchorBlock;
     return true;
 }
 
 void X11Terminate() {
     TearDownKeyboard();
-    if (display.conn != nullptr) xcb_disconnect(display.conn);
-    display = X11Display{};
+    if (x11.conn != nullptr) xcb_disconnect(x11.conn);
+    x11 = X11Display{};
 }
 
 // The work area of the primary monitor (x11/x11_screen_area.cpp).
 LONG X11ScreenValue(LONG index) {
-    if (display.screen == nullptr) return 0;
-    return index == SV_CXSCREEN ? display.area.width : display.area.height;
+    if (x11.screen == nullptr) return 0;
+    return index == SV_CXSCREEN ? x11.area.width : x11.area.height;
 }

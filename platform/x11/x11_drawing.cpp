@@ -1,4 +1,6 @@
 // Drawing on the X window of a standard window: solid fills and the frame's border.
+#include "x11/x11_drawing.h"
+
 #include <xcb/xcb.h>  // for xcb_poly_fill_rectangle
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include "pm.h"
 #include "x11/x11_display.h"
 #include "x11/x11_window.h"
-#include "x11/x11_window_system.h"
 
 // An X window shows what is drawn on it while it is mapped.
 bool X11Drawable(const StdWindow& window) { return window.shown; }
@@ -15,7 +16,7 @@ bool X11Drawable(const StdWindow& window) { return window.shown; }
 // The boxes are in the client's coordinates: one request for all of them.
 bool FillX11Boxes(StdWindow* window, const Box* boxes, int count, LONG colour) {
     const xcb_gcontext_t gc = FillContext(colour);
-    if (gc == 0 || !DisplayUp()) return false;
+    if (gc == 0 || !X11DisplayUp()) return false;
     xcb_rectangle_t pieces[kMaxBoxes];
     uint32_t pieceCount = 0;
     for (int i = 0; i < count && i < kMaxBoxes; ++i) {
@@ -26,14 +27,14 @@ bool FillX11Boxes(StdWindow* window, const Box* boxes, int count, LONG colour) {
                                                static_cast<uint16_t>(box.y1 - box.y0)};
     }
     if (pieceCount > 0) {
-        xcb_poly_fill_rectangle(display.conn, X11SurfaceOf(*window).xid, gc, pieceCount, pieces);
+        xcb_poly_fill_rectangle(x11.conn, X11SurfaceOf(*window).xid, gc, pieceCount, pieces);
     }
     return true;
 }
 
 void PaintX11Border(StdWindow* window) {
     if (window->border == 0 || !window->shown || window->width == 0 || window->height == 0 ||
-        !DisplayUp()) {
+        !X11DisplayUp()) {
         return;
     }
     const auto w = static_cast<uint16_t>(window->width);
@@ -45,6 +46,5 @@ void PaintX11Border(StdWindow* window) {
         {0, 1, 1, side},
         {static_cast<int16_t>(w - 1), 1, 1, side},
     };
-    xcb_poly_fill_rectangle(display.conn, X11SurfaceOf(*window).xid, display.gc[kSlotBorder], 4,
-                            edges);
+    xcb_poly_fill_rectangle(x11.conn, X11SurfaceOf(*window).xid, x11.gc[kSlotBorder], 4, edges);
 }

@@ -9,7 +9,6 @@
 #include "pm.h"
 #include "x11/x11_display.h"
 #include "x11/x11_window_properties.h"
-#include "x11/x11_window_system.h"
 
 // X keeps positions in 16 bits and sizes below 32768 keep position + size in range.
 static constexpr int32_t kMinCoordinate = -32768;
@@ -28,9 +27,9 @@ X11Surface& X11SurfaceOf(const StdWindow& window) {
     return *static_cast<X11Surface*>(window.surface);
 }
 
-StdWindow* FindByXid(xcb_window_t xid) {
+StdWindow* FindX11Window(xcb_window_t xid) {
     for (const X11Surface& surface : surfaces) {
-        if (surface.xid == xid) return FindWindow(surface.frame);
+        if (surface.xid == xid) return FindStdWindow(surface.frame);
     }
     return nullptr;
 }
@@ -58,16 +57,16 @@ static void FitAxis(int64_t start, int64_t size, int32_t* fittedStart, int32_t* 
 }
 
 bool CreateX11Surface(StdWindow* window, ULONG flags, const char* className, const char* title) {
-    if (!DisplayUp()) return false;
+    if (!X11DisplayUp()) return false;
     X11Surface& surface = surfaces.emplace_back();
     surface.frame = window->frame;
-    surface.xid = xcb_generate_id(display.conn);
+    surface.xid = xcb_generate_id(x11.conn);
     // No background: the frame erases and the client paints, so exposures do not flash. Under
     // weston the window is left unmanaged, since a managed one gets the focus as it maps.
     const uint32_t unmanaged = WindowManagerIsWeston() ? 1 : 0;
     const uint32_t values[] = {XCB_BACK_PIXMAP_NONE, unmanaged, kWindowEvents};
-    xcb_create_window(display.conn, XCB_COPY_FROM_PARENT, surface.xid, display.screen->root, 0, 0,
-                      1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, display.screen->root_visual,
+    xcb_create_window(x11.conn, XCB_COPY_FROM_PARENT, surface.xid, x11.screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, x11.screen->root_visual,
                       XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
     SetWindowProperties(surface.xid, className, title, (flags & FCF_TASKLIST) != 0);
     window->surface = &surface;
@@ -76,7 +75,7 @@ bool CreateX11Surface(StdWindow* window, ULONG flags, const char* className, con
 
 bool PlaceX11Surface(StdWindow* window, HWND behind, LONG x, LONG y, LONG cx, LONG cy,
                      ULONG flags) {
-    if (!DisplayUp()) return false;
+    if (!X11DisplayUp()) return false;
     X11Surface& surface = X11SurfaceOf(*window);
     const bool sizing = (flags & SWP_SIZE) != 0;
     const int64_t width = sizing ? cx : window->width;
@@ -86,7 +85,7 @@ bool PlaceX11Surface(StdWindow* window, HWND behind, LONG x, LONG y, LONG cx, LO
     if ((flags & SWP_MOVE) != 0) {
         // The platform's x and y are the bottom left corner counted from the bottom left of
         // the screen that placement measures, y upwards.
-        const RootBox& area = display.area;
+        const RootBox& area = x11.area;
         left = int64_t{area.x} + x;
         top = int64_t{area.y} + area.height - y - height;
     } else if (sizing) {
@@ -118,10 +117,10 @@ bool PlaceX11Surface(StdWindow* window, HWND behind, LONG x, LONG y, LONG cx, LO
         mask |= XCB_CONFIG_WINDOW_STACK_MODE;
         values[count++] = XCB_STACK_MODE_ABOVE;
     }
-    if (mask != 0) xcb_configure_window(display.conn, surface.xid, mask, values);
+    if (mask != 0) xcb_configure_window(x11.conn, surface.xid, mask, values);
     if ((flags & SWP_SHOW) != 0 && !window->shown) {
         window->shown = true;
-        xcb_map_window(display.conn, surface.xid);
+        xcb_map_window(x11.conn, surface.xid);
     }
     return true;
 }
@@ -129,7 +128,7 @@ bool PlaceX11Surface(StdWindow* window, HWND behind, LONG x, LONG y, LONG cx, LO
 // A window that another client destroyed is not destroyed again.
 void DestroyX11Surface(StdWindow* window) {
     const X11Surface* surface = &X11SurfaceOf(*window);
-    if (DisplayUp() && !surface->destroyedByServer) xcb_destroy_window(display.conn, surface->xid);
+    if (X11DisplayUp() && !surface->destroyedByServer) xcb_destroy_window(x11.conn, surface->xid);
     std::erase_if(surfaces, [surface](const X11Surface& s) { return &s == surface; });
     window->surface = nullptr;
 }

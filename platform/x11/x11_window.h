@@ -28,4 +28,9 @@ struct X11Surface {
 X11Surface& X11SurfaceOf(const StdWindow& window);
 
 // The window shown by the X window, or nullptr. Good until a window is created or destroyed.
-StdWindow* FindByXid(xcb_window_t xid);
+StdWindow* FindX11Window(xcb_window_t xid);
+
+// The X window's entries in the window system's table: made, placed, destroyed.
+bool CreateX11Surface(StdWindow* window, ULONG flags, const char* className, const char* title);
+bool PlaceX11Surface(StdWindow* window, HWND behind, LONG x, LONG y, LONG cx, LONG cy, ULONG flags);
+void DestroyX11Surface(StdWindow* window);

@@ -4,12 +4,15 @@
 #include <xcb/xcb.h>  // for xcb_flush, xcb_get_file_descriptor
 
 #include "x11/x11_display.h"
+#include "x11/x11_drawing.h"
+#include "x11/x11_events.h"
+#include "x11/x11_window.h"
 
-static bool Alive() { return DisplayUp(); }
+static bool Alive() { return X11DisplayUp(); }
 
-static int PollFd() { return xcb_get_file_descriptor(display.conn); }
+static int PollFd() { return xcb_get_file_descriptor(x11.conn); }
 
-static void Flush() { xcb_flush(display.conn); }
+static void Flush() { xcb_flush(x11.conn); }
 
 // What is drawn goes to the server with the next flush: nothing to present.
 const WindowSystem kX11WindowSystem = {
