@@ -6,9 +6,6 @@
 #include "counter_state.h"
 #include "shared_segment.h"
 
-// The name under which the platform finds this library's module.
-static constexpr const char* kModuleName = "busyhook.dll";
-
 // What this process asked for. Every copy that wants the hook keeps its own
 // anchor block and module, so that it can take the hook over when the copy
 // holding it ends; its hook calls use these, never what the shared record
@@ -118,7 +115,7 @@ BOOL BusyBarInit(HWND hwnd) {
         wish.refusalReported = true;
     }
     if (!wish.wanted) {
-        if (DosQueryModuleHandle(kModuleName, &wish.module) != NO_ERROR) return FALSE;
+        if (DosQueryModuleHandle(kBusyHookModule, &wish.module) != NO_ERROR) return FALSE;
         wish.anchor = WinQueryAnchorBlock(hwnd);
         wish.wanted = true;
     }

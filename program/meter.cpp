@@ -1,7 +1,7 @@
 // The meter model: value, stepping, colour bands and the rectangles to repaint.
 #include "meter.h"
 
-#include "saturate.h"
+#include "pm.h"
 #include "settings.h"
 
 int32_t meterValue = 0;

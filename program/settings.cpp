@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "saturate.h"
+#include "pm.h"  // for SaturateToLong
 
 MeterSettings settings;
 WindowGeometry geometry;

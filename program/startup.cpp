@@ -10,7 +10,6 @@ HMQ hmq = NULLHANDLE;
 
 static constexpr const char* CLASS_NAME = "busybar";
 static constexpr const char* kTitle = "BusyBar";
-static constexpr const char* kHookModule = "busyhook.dll";
 
 // A thin border, no title bar, system menu or sizing border; listed in the
 // task list under the title.
@@ -59,7 +58,7 @@ int RunMeter() {
     // Only our handle is released: the library stays loaded for the exit
     // routine, which still calls into it.
     HMODULE module = NULLHANDLE;
-    if (DosQueryModuleHandle(kHookModule, &module) == NO_ERROR) DosFreeModule(module);
+    if (DosQueryModuleHandle(kBusyHookModule, &module) == NO_ERROR) DosFreeModule(module);
     return kExitProgramEnd;
 }
 

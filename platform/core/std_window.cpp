@@ -45,13 +45,12 @@ Box WholeClient(const StdWindow& window) {
 }
 
 Box BoxOfRect(const StdWindow& window, const RECTL& rect) {
-    const int64_t width = ClientWidth(window);
-    const int64_t height = ClientHeight(window);
-    auto clamp = [](int64_t value, int64_t high) {
-        return static_cast<int32_t>(std::clamp<int64_t>(value, 0, high));
-    };
-    return Box{clamp(rect.xLeft, width), clamp(height - rect.yTop, height),
-               clamp(rect.xRight, width), clamp(height - rect.yBottom, height)};
+    const int32_t width = ClientWidth(window);
+    const int32_t height = ClientHeight(window);
+    return Box{SaturateToLong(rect.xLeft, 0, width),
+               SaturateToLong(int64_t{height} - rect.yTop, 0, height),
+               SaturateToLong(rect.xRight, 0, width),
+               SaturateToLong(int64_t{height} - rect.yBottom, 0, height)};
 }
 
 RECTL RectOfBox(const StdWindow& window, const Box& box) {

@@ -9,6 +9,9 @@
 #include "core/region.h"
 #include "pm.h"
 
+// The largest side of a frame on every window system: the largest an X window has.
+inline constexpr int32_t kMaxFrameSize = 32767;
+
 struct StdWindow {
     HWND frame = NULLHANDLE;
     HWND client = NULLHANDLE;  // NULLHANDLE once the client is destroyed: the frame stays

@@ -106,6 +106,12 @@ bool TakeWindowPaint(HWND filter, QMSG* qmsg) {
     return false;
 }
 
+std::array<Box, 4> BorderEdgesToPaint(const StdWindow& window) {
+    const int32_t w = window.width;
+    const int32_t h = window.height;
+    return {Box{0, 0, w, 1}, Box{0, h - 1, w, h}, Box{0, 1, 1, h - 1}, Box{w - 1, 1, w, h - 1}};
+}
+
 void ValidateClient(HWND client) {
     if (StdWindow* window = FindStdWindow(client)) window->update = Region{};
 }

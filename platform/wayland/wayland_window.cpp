@@ -18,7 +18,7 @@
 #include "wayland/wayland_window_system.h"
 
 // The largest side of a frame, as on X11.
-static constexpr int32_t kMaxSize = 32767;
+static constexpr int32_t kMaxSize = kMaxFrameSize;
 
 // One a window; a list, so that the windows' pointers to them stay good.
 static std::list<LayerSurface> surfaces;

@@ -7,6 +7,7 @@
 #include <cstdio>     // for snprintf
 #include <cstdlib>    // for free, getenv
 #include <cstring>
+#include <iterator>  // for std::size
 
 #include "pm.h"
 #include "x11/x11_keyboard.h"
@@ -84,29 +85,27 @@ static void InternAtoms(xcb_connection_t* conn, X11Atoms& atoms) {
     }
 }
 
+// One of a palette colour's 8-bit channels (shift 16, 8 or 0) as X's 16 bits.
+static uint16_t Channel16(uint32_t rgb, int shift) {
+    return static_cast<uint16_t>(((rgb >> shift) & 0xFFu) * 0x101u);
+}
+
 // Pixel values of the fill colours in the default colormap; white and black
-// are the screen's own.
+// (the background and the border) are the screen's own.
 static void CreateContexts(xcb_connection_t* conn, const xcb_screen_t* screen, xcb_gcontext_t* gc) {
-    struct Rgb {
-        ColourSlot slot;
-        uint16_t red, green, blue;
-    };
-    const Rgb colours[] = {
-        {kSlotRed, 0xFFFF, 0, 0},
-        {kSlotGreen, 0, 0xFFFF, 0},
-        {kSlotYellow, 0xFFFF, 0xFFFF, 0},
-    };
+    const ColourSlot allocated[] = {kSlotRed, kSlotGreen, kSlotYellow};
     uint32_t pixel[kSlots] = {};
     pixel[kSlotBackground] = screen->white_pixel;
     pixel[kSlotBorder] = screen->black_pixel;
-    xcb_alloc_color_cookie_t cookies[3];
-    for (size_t i = 0; i < 3; ++i) {
-        cookies[i] = xcb_alloc_color(conn, screen->default_colormap, colours[i].red,
-                                     colours[i].green, colours[i].blue);
+    xcb_alloc_color_cookie_t cookies[std::size(allocated)];
+    for (size_t i = 0; i < std::size(allocated); ++i) {
+        const uint32_t rgb = kPaletteRgb[allocated[i]];
+        cookies[i] = xcb_alloc_color(conn, screen->default_colormap, Channel16(rgb, 16),
+                                     Channel16(rgb, 8), Channel16(rgb, 0));
     }
-    for (size_t i = 0; i < 3; ++i) {
+    for (size_t i = 0; i < std::size(allocated); ++i) {
         xcb_alloc_color_reply_t* reply = xcb_alloc_color_reply(conn, cookies[i], nullptr);
-        pixel[colours[i].slot] = reply != nullptr ? reply->pixel : screen->black_pixel;
+        pixel[allocated[i]] = reply != nullptr ? reply->pixel : screen->black_pixel;
         free(reply);
     }
     for (int slot = 0; slot < kSlots; ++slot) {
@@ -136,18 +135,8 @@ std::vector<uint32_t> PropertyValues32(xcb_get_property_cookie_t cookie) {
 bool X11DisplayUp() { return x11.hab != NULLHANDLE && xcb_connection_has_error(x11.conn) == 0; }
 
 xcb_gcontext_t FillContext(LONG colour) {
-    switch (colour) {
-        case CLR_BACKGROUND:
-            return x11.gc[kSlotBackground];
-        case CLR_RED:
-            return x11.gc[kSlotRed];
-        case CLR_GREEN:
-            return x11.gc[kSlotGreen];
-        case CLR_YELLOW:
-            return x11.gc[kSlotYellow];
-        default:
-            return 0;
-    }
+    const ColourSlot slot = PaletteSlot(colour);
+    return slot < kSlots ? x11.gc[slot] : 0;
 }
 
 // A connection that answered a system-value query before WinInitialize is

@@ -6,12 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/palette.h"
 #include "core/window_system.h"
 #include "pm.h"
 #include "x11/work_area.h"
-
-// The colours a presentation space can fill with, in the order of their slots.
-enum ColourSlot : int { kSlotBackground, kSlotRed, kSlotGreen, kSlotYellow, kSlotBorder, kSlots };
 
 // Atoms the windows and the screen's measure use, interned once at connecting.
 struct X11Atoms {

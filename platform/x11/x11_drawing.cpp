@@ -4,11 +4,20 @@
 #include <xcb/xcb.h>  // for xcb_poly_fill_rectangle
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
+#include "core/window_paint.h"
 #include "pm.h"
 #include "x11/x11_display.h"
 #include "x11/x11_window.h"
+
+// A box of frame coordinates as an X rectangle; an empty box has no extent.
+static xcb_rectangle_t RectangleOf(const Box& box) {
+    return xcb_rectangle_t{static_cast<int16_t>(box.x0), static_cast<int16_t>(box.y0),
+                           static_cast<uint16_t>(std::max(box.x1 - box.x0, 0)),
+                           static_cast<uint16_t>(std::max(box.y1 - box.y0, 0))};
+}
 
 // An X window shows what is drawn on it while it is mapped.
 bool X11Drawable(const StdWindow& window) { return window.shown; }
@@ -37,14 +46,8 @@ void PaintX11Border(StdWindow* window) {
         !X11DisplayUp()) {
         return;
     }
-    const auto w = static_cast<uint16_t>(window->width);
-    const auto h = static_cast<uint16_t>(window->height);
-    const auto side = static_cast<uint16_t>(std::max(window->height - 2, 0));
-    const xcb_rectangle_t edges[4] = {
-        {0, 0, w, 1},
-        {0, static_cast<int16_t>(h - 1), w, 1},
-        {0, 1, 1, side},
-        {static_cast<int16_t>(w - 1), 1, 1, side},
-    };
+    xcb_rectangle_t edges[4];
+    const std::array<Box, 4> boxes = BorderEdgesToPaint(*window);
+    std::transform(boxes.begin(), boxes.end(), edges, RectangleOf);
     xcb_poly_fill_rectangle(x11.conn, X11SurfaceOf(*window).xid, x11.gc[kSlotBorder], 4, edges);
 }

@@ -10,10 +10,9 @@
 #include "x11/x11_display.h"
 #include "x11/x11_window_properties.h"
 
-// X keeps positions in 16 bits and sizes below 32768 keep position + size in range.
+// X keeps positions in 16 bits, and sizes up to kMaxFrameSize keep position + size in range.
 static constexpr int32_t kMinCoordinate = -32768;
 static constexpr int32_t kMaxCoordinate = 32767;
-static constexpr int32_t kMaxSize = 32767;
 
 static constexpr uint32_t kWindowEvents =
     XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_KEY_PRESS |
@@ -34,10 +33,6 @@ StdWindow* FindX11Window(xcb_window_t xid) {
     return nullptr;
 }
 
-static int32_t Clamp(int64_t value, int32_t low, int32_t high) {
-    return static_cast<int32_t>(std::clamp<int64_t>(value, low, high));
-}
-
 // Fits one axis of a frame, [start, start + size) in X root coordinates, into
 // what X can hold. A frame longer than X allows keeps the part that lies
 // within [-16384, 16383), which holds any screen, so the screen still shows
@@ -45,15 +40,15 @@ static int32_t Clamp(int64_t value, int32_t low, int32_t high) {
 // the screen either way and keeps its clamped position.
 static void FitAxis(int64_t start, int64_t size, int32_t* fittedStart, int32_t* fittedSize) {
     constexpr int64_t kKeptLow = -16384;
-    constexpr int64_t kKeptHigh = kKeptLow + kMaxSize;
+    constexpr int64_t kKeptHigh = kKeptLow + kMaxFrameSize;
     const int64_t keptStart = std::max(start, kKeptLow);
     const int64_t keptEnd = std::min(start + size, kKeptHigh);
-    if (size > kMaxSize && keptEnd > keptStart) {
+    if (size > kMaxFrameSize && keptEnd > keptStart) {
         start = keptStart;
         size = keptEnd - keptStart;
     }
-    *fittedStart = Clamp(start, kMinCoordinate, kMaxCoordinate);
-    *fittedSize = Clamp(size, 0, kMaxSize);
+    *fittedStart = SaturateToLong(start, kMinCoordinate, kMaxCoordinate);
+    *fittedSize = SaturateToLong(size, 0, kMaxFrameSize);
 }
 
 bool CreateX11Surface(StdWindow* window, ULONG flags, const char* className, const char* title) {
