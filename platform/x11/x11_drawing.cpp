@@ -25,7 +25,8 @@ bool X11Drawable(const StdWindow& window) { return window.shown; }
 // The boxes are in the client's coordinates: one request for all of them.
 bool FillX11Boxes(StdWindow* window, const Box* boxes, int count, LONG colour) {
     const xcb_gcontext_t gc = FillContext(colour);
-    if (gc == 0 || !X11DisplayUp()) return false;
+    const X11Surface* surface = X11SurfaceOf(*window);
+    if (gc == 0 || surface == nullptr || !X11DisplayUp()) return false;
     xcb_rectangle_t pieces[kMaxBoxes];
     uint32_t pieceCount = 0;
     for (int i = 0; i < count && i < kMaxBoxes; ++i) {
@@ -36,18 +37,19 @@ bool FillX11Boxes(StdWindow* window, const Box* boxes, int count, LONG colour) {
                                                static_cast<uint16_t>(box.y1 - box.y0)};
     }
     if (pieceCount > 0) {
-        xcb_poly_fill_rectangle(x11.conn, X11SurfaceOf(*window).xid, gc, pieceCount, pieces);
+        xcb_poly_fill_rectangle(x11.conn, surface->xid, gc, pieceCount, pieces);
     }
     return true;
 }
 
 void PaintX11Border(StdWindow* window) {
+    const X11Surface* surface = X11SurfaceOf(*window);
     if (window->border == 0 || !window->shown || window->width == 0 || window->height == 0 ||
-        !X11DisplayUp()) {
+        surface == nullptr || !X11DisplayUp()) {
         return;
     }
     xcb_rectangle_t edges[4];
     const std::array<Box, 4> boxes = BorderEdgesToPaint(*window);
     std::transform(boxes.begin(), boxes.end(), edges, RectangleOf);
-    xcb_poly_fill_rectangle(x11.conn, X11SurfaceOf(*window).xid, x11.gc[kSlotBorder], 4, edges);
+    xcb_poly_fill_rectangle(x11.conn, surface->xid, x11.gc[kSlotBorder], 4, edges);
 }

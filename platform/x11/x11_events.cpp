@@ -19,17 +19,18 @@
 static void HandleExpose(const xcb_expose_event_t* event) {
     StdWindow* window = FindX11Window(event->window);
     if (window == nullptr) return;
-    X11Surface& surface = X11SurfaceOf(*window);
+    X11Surface* surface = X11SurfaceOf(*window);
+    if (surface == nullptr) return;
     const Box box{event->x - window->border, event->y - window->border,
                   event->x + event->width - window->border,
                   event->y + event->height - window->border};
     const Box clipped{std::max(box.x0, 0), std::max(box.y0, 0),
                       std::min(box.x1, ClientWidth(*window)),
                       std::min(box.y1, ClientHeight(*window))};
-    AddToRegion(surface.exposed, clipped);
+    AddToRegion(surface->exposed, clipped);
     if (event->count == 0) {
-        const Region exposed = surface.exposed;
-        surface.exposed = Region{};
+        const Region exposed = surface->exposed;
+        surface->exposed = Region{};
         ExposeWindow(window->frame, exposed);
     }
 }
@@ -46,17 +47,18 @@ static void HandleConfigure(const xcb_generic_event_t* generic) {
     if (event->height != std::max(window->height, 1)) window->height = event->height;
     // Only the window manager's synthetic notices carry root coordinates.
     if ((event->response_type & 0x80) == 0) return;
-    X11Surface& surface = X11SurfaceOf(*window);
-    surface.left = event->x;
-    surface.top = event->y;
+    X11Surface* surface = X11SurfaceOf(*window);
+    if (surface == nullptr) return;
+    surface->left = event->x;
+    surface->top = event->y;
     // A window manager that put the window elsewhere than asked (i3 leaves room for
     // decorations the window does not have) is asked once more for the place.
-    if (surface.checkPlace) {
-        surface.checkPlace = false;
-        if (event->x != surface.askedLeft || event->y != surface.askedTop) {
-            const uint32_t place[] = {static_cast<uint32_t>(surface.askedLeft),
-                                      static_cast<uint32_t>(surface.askedTop)};
-            xcb_configure_window(x11.conn, surface.xid, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
+    if (surface->checkPlace) {
+        surface->checkPlace = false;
+        if (event->x != surface->askedLeft || event->y != surface->askedTop) {
+            const uint32_t place[] = {static_cast<uint32_t>(surface->askedLeft),
+                                      static_cast<uint32_t>(surface->askedTop)};
+            xcb_configure_window(x11.conn, surface->xid, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
                                  place);
         }
     }
@@ -75,8 +77,9 @@ static void HandleClientMessage(const xcb_client_message_event_t* event) {
 // its X window is gone and is not destroyed again.
 static void HandleDestroy(const xcb_destroy_notify_event_t* event) {
     StdWindow* window = FindX11Window(event->window);
-    if (window == nullptr) return;
-    X11SurfaceOf(*window).destroyedByServer = true;
+    X11Surface* surface = window != nullptr ? X11SurfaceOf(*window) : nullptr;
+    if (surface == nullptr) return;
+    surface->destroyedByServer = true;
     if (window->client != NULLHANDLE) PostToQueue(window->client, WM_CLOSE, 0, 0);
 }
 
@@ -100,9 +103,10 @@ static void HandleButton(const xcb_button_press_event_t* event, bool press) {
     // The release asks at the server's present time: a window manager's focus given with a
     // later time than the release's would otherwise stand.
     const xcb_timestamp_t time = press ? event->time : XCB_CURRENT_TIME;
-    X11Surface& surface = X11SurfaceOf(*window);
-    xcb_set_input_focus(x11.conn, XCB_INPUT_FOCUS_POINTER_ROOT, surface.xid, time);
-    if (press && !x11.xwayland) surface.clickedForFocus = true;
+    X11Surface* surface = X11SurfaceOf(*window);
+    if (surface == nullptr) return;
+    xcb_set_input_focus(x11.conn, XCB_INPUT_FOCUS_POINTER_ROOT, surface->xid, time);
+    if (press && !x11.xwayland) surface->clickedForFocus = true;
 }
 
 // True when the keyboard focus is on no window, on the root, or on a window no window manager
@@ -128,16 +132,17 @@ static void HandleFocusOut(const xcb_focus_out_event_t* event) {
     ForgetHeldKeys();
     const StdWindow* window = FindX11Window(event->event);
     if (window == nullptr) return;
-    X11Surface& surface = X11SurfaceOf(*window);
-    if (!surface.clickedForFocus || event->mode != XCB_NOTIFY_MODE_NORMAL ||
+    X11Surface* surface = X11SurfaceOf(*window);
+    if (surface == nullptr) return;
+    if (!surface->clickedForFocus || event->mode != XCB_NOTIFY_MODE_NORMAL ||
         event->detail == XCB_NOTIFY_DETAIL_INFERIOR) {
         return;
     }
     // Only the first loss after a click is looked at: a window the user gives the focus to
     // later keeps it.
-    surface.clickedForFocus = false;
+    surface->clickedForFocus = false;
     if (FocusParked()) {
-        xcb_set_input_focus(x11.conn, XCB_INPUT_FOCUS_POINTER_ROOT, surface.xid, XCB_CURRENT_TIME);
+        xcb_set_input_focus(x11.conn, XCB_INPUT_FOCUS_POINTER_ROOT, surface->xid, XCB_CURRENT_TIME);
     }
 }
 

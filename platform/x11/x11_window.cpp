@@ -22,8 +22,11 @@ static constexpr uint32_t kWindowEvents =
 // One a window; a list, so that the windows' pointers to them stay good.
 static std::list<X11Surface> surfaces;
 
-X11Surface& X11SurfaceOf(const StdWindow& window) {
-    return *static_cast<X11Surface*>(window.surface);
+X11Surface* X11SurfaceOf(const StdWindow& window) {
+    for (X11Surface& surface : surfaces) {
+        if (&surface == window.surface) return &surface;
+    }
+    return nullptr;
 }
 
 StdWindow* FindX11Window(xcb_window_t xid) {
@@ -70,13 +73,13 @@ bool CreateX11Surface(StdWindow* window, ULONG flags, const char* className, con
 
 bool PlaceX11Surface(StdWindow* window, HWND behind, LONG x, LONG y, LONG cx, LONG cy,
                      ULONG flags) {
-    if (!X11DisplayUp()) return false;
-    X11Surface& surface = X11SurfaceOf(*window);
+    X11Surface* surface = X11SurfaceOf(*window);
+    if (surface == nullptr || !X11DisplayUp()) return false;
     const bool sizing = (flags & SWP_SIZE) != 0;
     const int64_t width = sizing ? cx : window->width;
     const int64_t height = sizing ? cy : window->height;
-    int64_t left = surface.left;
-    int64_t top = surface.top;
+    int64_t left = surface->left;
+    int64_t top = surface->top;
     if ((flags & SWP_MOVE) != 0) {
         // The platform's x and y are the bottom left corner counted from the bottom left of
         // the screen that placement measures, y upwards.
@@ -85,23 +88,23 @@ bool PlaceX11Surface(StdWindow* window, HWND behind, LONG x, LONG y, LONG cx, LO
         top = int64_t{area.y} + area.height - y - height;
     } else if (sizing) {
         // A new height keeps the bottom edge where it was.
-        top = int64_t{surface.top} + window->height - height;
+        top = int64_t{surface->top} + window->height - height;
     }
     if ((flags & (SWP_MOVE | SWP_SIZE)) != 0) {
-        FitAxis(left, width, &surface.left, &window->width);
-        FitAxis(top, height, &surface.top, &window->height);
+        FitAxis(left, width, &surface->left, &window->width);
+        FitAxis(top, height, &surface->top, &window->height);
     }
     uint32_t values[5];
     uint16_t mask = 0;
     size_t count = 0;
     if ((flags & (SWP_MOVE | SWP_SIZE)) != 0) {
         mask |= XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y;
-        values[count++] = static_cast<uint32_t>(surface.left);
-        values[count++] = static_cast<uint32_t>(surface.top);
-        SetSizeHints(surface.xid, surface.left, surface.top, window->width, window->height);
-        surface.askedLeft = surface.left;
-        surface.askedTop = surface.top;
-        surface.checkPlace = true;
+        values[count++] = static_cast<uint32_t>(surface->left);
+        values[count++] = static_cast<uint32_t>(surface->top);
+        SetSizeHints(surface->xid, surface->left, surface->top, window->width, window->height);
+        surface->askedLeft = surface->left;
+        surface->askedTop = surface->top;
+        surface->checkPlace = true;
     }
     if ((flags & SWP_SIZE) != 0) {
         mask |= XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
@@ -112,17 +115,18 @@ bool PlaceX11Surface(StdWindow* window, HWND behind, LONG x, LONG y, LONG cx, LO
         mask |= XCB_CONFIG_WINDOW_STACK_MODE;
         values[count++] = XCB_STACK_MODE_ABOVE;
     }
-    if (mask != 0) xcb_configure_window(x11.conn, surface.xid, mask, values);
+    if (mask != 0) xcb_configure_window(x11.conn, surface->xid, mask, values);
     if ((flags & SWP_SHOW) != 0 && !window->shown) {
         window->shown = true;
-        xcb_map_window(x11.conn, surface.xid);
+        xcb_map_window(x11.conn, surface->xid);
     }
     return true;
 }
 
 // A window that another client destroyed is not destroyed again.
 void DestroyX11Surface(StdWindow* window) {
-    const X11Surface* surface = &X11SurfaceOf(*window);
+    const X11Surface* surface = X11SurfaceOf(*window);
+    if (surface == nullptr) return;
     if (X11DisplayUp() && !surface->destroyedByServer) xcb_destroy_window(x11.conn, surface->xid);
     std::erase_if(surfaces, [surface](const X11Surface& s) { return &s == surface; });
     window->surface = nullptr;

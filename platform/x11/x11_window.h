@@ -24,8 +24,9 @@ struct X11Surface {
     Region exposed;                  // exposures gathered until the last of a series
 };
 
-// The X11 part of a window of this window system.
-X11Surface& X11SurfaceOf(const StdWindow& window);
+// The X11 part of a window: the record its surface points to, found among this
+// window system's own (never cast); nullptr for a window without one.
+X11Surface* X11SurfaceOf(const StdWindow& window);
 
 // The window shown by the X window, or nullptr. Good until a window is created or destroyed.
 StdWindow* FindX11Window(xcb_window_t xid);
