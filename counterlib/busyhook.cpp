@@ -6,9 +6,6 @@
 #include "counter_state.h"
 #include "shared_segment.h"
 
-// The name under which the platform finds this library's module.
-static constexpr const char* kModuleName = "busyhook.dll";
-
 // What this process asked for. Every copy that wants the hook keeps its own
 // anchor block and module, so that it can take the hook over when the copy
 // holding it ends; its hook calls use these, never what the shared record
@@ -46,7 +43,7 @@ static bool IsCountedMessage(ULONG msg) {
 // Runs for every input message of the display: no system call, no allocation.
 static BOOL InputHook(HAB, QMSG* pQmsg, ULONG) {
     if (pQmsg != nullptr && IsCountedMessage(pQmsg->msg)) {
-        Counter().eventCount.fetch_add(1, std::memory_order_relaxed);
+        SegmentCounter().eventCount.fetch_add(1, std::memory_order_relaxed);
     }
     return FALSE;
 }
@@ -54,7 +51,7 @@ static BOOL InputHook(HAB, QMSG* pQmsg, ULONG) {
 // Writes this process's hook into the shared record, for a counter it holds
 // the installer lock of.
 static void RecordHolder() {
-    CounterState& state = Counter();
+    CounterState& state = SegmentCounter();
     state.hookModule = wish.module;
     state.hookAnchor = wish.anchor;
     state.hookQueue = NULLHANDLE;
@@ -87,7 +84,7 @@ static void InstallUnlessHeld() {
 // replaced or damaged. A hook whose installer lock went to another process on
 // the way is released, so that every press counts once.
 static void RejoinWhenDamaged() {
-    const char* line = RejoinIfDamaged();
+    const char* line = RejoinSegmentIfDamaged();
     if (line == nullptr) return;
     if (line != SegmentRefusal() || !wish.refusalReported) Say(line);
     wish.refusalReported = wish.refusalReported || line == SegmentRefusal();
@@ -105,7 +102,7 @@ BOOL BusyBarKill(void) {
     wish.wanted = false;
     ReleaseOwnHook();
     if (HoldsInstallerLock()) {
-        Counter().hookInstalled.store(0, std::memory_order_relaxed);
+        SegmentCounter().hookInstalled.store(0, std::memory_order_relaxed);
         DropInstallerLock();
     }
     return TRUE;
@@ -118,7 +115,7 @@ BOOL BusyBarInit(HWND hwnd) {
         wish.refusalReported = true;
     }
     if (!wish.wanted) {
-        if (DosQueryModuleHandle(kModuleName, &wish.module) != NO_ERROR) return FALSE;
+        if (DosQueryModuleHandle(kBusyHookModule, &wish.module) != NO_ERROR) return FALSE;
         wish.anchor = WinQueryAnchorBlock(hwnd);
         wish.wanted = true;
     }
@@ -133,9 +130,9 @@ BOOL BusyBarInit(HWND hwnd) {
 ULONG BusyBarGetCount(void) {
     RejoinWhenDamaged();
     InstallUnlessHeld();
-    return CountSinceClear();
+    return SegmentCountSinceClear();
 }
 
-void BusyBarClearCount(void) { ClearCountHere(); }
+void BusyBarClearCount(void) { ClearSegmentCountHere(); }
 
 }  // extern "C"

@@ -5,6 +5,9 @@
 
 #include "pm.h"
 
+// The name under which the platform finds the library's module.
+inline constexpr const char* kBusyHookModule = "busyhook.dll";
+
 #if defined(BUSYHOOK_BUILDING)
 #define BUSYHOOK_API __attribute__((visibility("default")))
 #else

@@ -276,11 +276,11 @@ __attribute__((destructor)) static void UnloadSegment() {
     segment.clearedAt = privateCounter.eventCount.load(std::memory_order_relaxed);
 }
 
-CounterState& Counter() { return *segment.counter.load(std::memory_order_acquire); }
+CounterState& SegmentCounter() { return *segment.counter.load(std::memory_order_acquire); }
 
 const char* SegmentRefusal() { return segment.refusal[0] != '\0' ? segment.refusal : nullptr; }
 
-const char* RejoinIfDamaged() {
+const char* RejoinSegmentIfDamaged() {
     if (segment.counterFd < 0) return nullptr;  // counting alone: nothing shared to lose
     const char* counterDamage = CounterDamage();
     const char* installerDamage = counterDamage == nullptr ? InstallerDamage() : nullptr;
@@ -311,11 +311,13 @@ const char* RejoinIfDamaged() {
     return segment.rejoined;
 }
 
-uint32_t CountSinceClear() {
-    return Counter().eventCount.load(std::memory_order_relaxed) - segment.clearedAt;
+uint32_t SegmentCountSinceClear() {
+    return SegmentCounter().eventCount.load(std::memory_order_relaxed) - segment.clearedAt;
 }
 
-void ClearCountHere() { segment.clearedAt = Counter().eventCount.load(std::memory_order_relaxed); }
+void ClearSegmentCountHere() {
+    segment.clearedAt = SegmentCounter().eventCount.load(std::memory_order_relaxed);
+}
 
 bool TakeInstallerLock() {
     if (segment.installerHeld) return true;

@@ -5,7 +5,7 @@
 
 // The counter this process uses: the one shared by the desktop, or a private
 // one when that could not be had safely or the library is being unloaded.
-CounterState& Counter();
+CounterState& SegmentCounter();
 
 // The diagnostic line (newline included) saying why the shared counter was
 // refused, or nullptr when it is in use.
@@ -19,13 +19,13 @@ const char* SegmentRefusal();
 // line is the refusal and this process counts alone from then on. nullptr
 // when nothing was wrong. A process that held the installer lock holds the
 // new one afterwards unless another process took it first.
-const char* RejoinIfDamaged();
+const char* RejoinSegmentIfDamaged();
 
 // The messages counted since this process last cleared its count, or since it
 // loaded the library; wraps. The shared count only grows: each process keeps
 // its own mark in it, so no process clears what another has yet to see.
-uint32_t CountSinceClear();
-void ClearCountHere();
+uint32_t SegmentCountSinceClear();
+void ClearSegmentCountHere();
 
 // The installer lock is held by the process whose hook is alive; the kernel
 // drops it when that process ends, however it ends. TakeInstallerLock is true

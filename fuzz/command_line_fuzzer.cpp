@@ -66,7 +66,7 @@ static std::string Captured(Writer write) {
 static Reading Read(const char* const* argv) {
     Reading reading{};
     reading.diagnostics = Captured([&](FILE* stream) {
-        reading.accepted = ReadArguments(argv, reading.meter, reading.window, stream);
+        reading.accepted = ReadSettings(argv, reading.meter, reading.window, stream);
     });
     return reading;
 }

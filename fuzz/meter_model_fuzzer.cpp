@@ -61,17 +61,17 @@ static bool ExactExtent(const RECTL& client, int32_t& extent) {
 static void CheckStep(int32_t start, bool up) {
     fake::Reset();
     meterValue = start;
-    const StepResult result = Step(up);
-    Require(result.oldValue == start, "Step reports the value it started from");
-    Require(result.newValue == meterValue, "Step reports the value it left");
+    const StepResult result = StepMeter(up);
+    Require(result.oldValue == start, "StepMeter reports the value it started from");
+    Require(result.newValue == meterValue, "StepMeter reports the value it left");
     Require(result.changed == (result.oldValue != result.newValue),
-            "Step reports a change exactly when the value moved");
+            "StepMeter reports a change exactly when the value moved");
     if (settings.maxValue < minValue) return;
 
     int64_t next = int64_t{start} + (up ? int64_t{settings.upStep} : -int64_t{settings.downStep});
     if (next > settings.maxValue) next = settings.maxValue;
     if (next < minValue) next = minValue;
-    Require(meterValue == next, "Step moves by the step and clamps to minValue..maxValue");
+    Require(meterValue == next, "StepMeter moves by the step and clamps to minValue..maxValue");
 
     const bool reachesTop = meterValue == settings.maxValue && start < meterValue;
     const std::vector<std::string> beeps = fake::CallsStartingWith("DosBeep");
@@ -84,7 +84,7 @@ static void CheckStep(int32_t start, bool up) {
 }
 
 static void CheckRepaintStrip(const RECTL& client, int32_t oldValue, int32_t newValue) {
-    const RECTL strip = RepaintStrip(client, oldValue, newValue);
+    const RECTL strip = MeterStripToRepaint(client, oldValue, newValue);
     Require(SameAcross(strip, client), "the strip keeps the client's extent across the axis");
     if (oldValue == newValue) {
         Require(Low(strip) == High(strip), "a value that did not move repaints nothing");
@@ -107,7 +107,7 @@ static void CheckRepaintStrip(const RECTL& client, int32_t oldValue, int32_t new
 }
 
 static void CheckPaintFills(const RECTL& client, const RECTL& update) {
-    const PaintPlan plan = PaintFills(client, update);
+    const PaintPlan plan = MeterPaintFills(client, update);
     Require(plan.count >= 0 && plan.count <= 2, "at most two fills");
     for (int i = 0; i < plan.count; ++i) {
         Require(SameAcross(plan.fills[i].rect, update),
@@ -168,11 +168,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     Require(MeterColour(start) == ExpectedColour(start), "the colour of the value's band");
     if (settings.maxValue > 0) {
-        Require(BarEnd(extent, start) == ExpectedBarEnd(extent, start),
+        Require(MeterBarEnd(extent, start) == ExpectedBarEnd(extent, start),
                 "the bar end is extent * value / maxValue");
     } else {
         // Any value will do for a meter without a top; the sanitizers watch the arithmetic.
-        BarEnd(extent, start);
+        MeterBarEnd(extent, start);
     }
 
     CheckStep(start, up);

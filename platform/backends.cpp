@@ -16,11 +16,20 @@
 // window; any other goes through X11 (on Wayland, through Xwayland).
 static const WindowSystem* const kWindowSystems[] = {&kWaylandWindowSystem, &kX11WindowSystem};
 
-static const HookSources kInputSources = {&kXInput2Source, &kEvdevSource, &kExtIdleSource,
-                                          &kKdeIdleSource, &kGnomeIdleSource};
+// On X11 the server's raw events are exact and need no permission, so they
+// come first and the devices only stand in for them.
+static const HookSource* const kX11SessionSources[] = {&kXInput2Source, &kEvdevSource};
+
+// On Wayland the server sees only the input given to X programs: the devices
+// come first, then what the compositor reports, and X last.
+static const HookSource* const kWaylandSessionSources[] = {
+    &kEvdevSource, &kExtIdleSource, &kKdeIdleSource, &kGnomeIdleSource, &kXInput2Source};
 
 std::span<const WindowSystem* const> WindowSystems() { return kWindowSystems; }
 
-const HookSources& InputSources() { return kInputSources; }
+std::span<const HookSource* const> InputSources(bool waylandSession) {
+    if (waylandSession) return kWaylandSessionSources;
+    return kX11SessionSources;
+}
 
 bool IsWaylandSession() { return WaylandConnectionCompositorAnswers(); }

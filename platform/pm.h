@@ -32,6 +32,15 @@ typedef LHANDLE HMODULE;  // loaded shared object
 
 constexpr LHANDLE NULLHANDLE = 0;
 
+// A 64-bit intermediate result as a LONG: values beyond [low, high] (by
+// default the whole signed 32-bit range) stop at its nearest end, so extreme
+// inputs give a defined value instead of an overflow.
+constexpr LONG SaturateToLong(int64_t value, LONG low = INT32_MIN, LONG high = INT32_MAX) {
+    if (value > high) return high;
+    if (value < low) return low;
+    return static_cast<LONG>(value);
+}
+
 // Message parameters and results are pointer-sized integers.
 typedef uintptr_t MPARAM;
 typedef uintptr_t MRESULT;

@@ -5,11 +5,12 @@
 #include "placement.h"
 #include "settings.h"
 #include "startup.h"
+#include "usage.h"
 
 int main(int /*argc*/, char** argv) {
-    if (!ReadArguments(argv, settings, geometry, stderr)) {
+    if (!ReadSettings(argv, settings, geometry, stderr)) {
         PrintUsage();
-        std::exit(EXIT_BAD_COMMAND_LINE);
+        std::exit(kExitBadCommandLine);
     }
     askedGeometry = geometry;
     PlaceWindow(geometry, settings.xStyleOffsets, stderr);

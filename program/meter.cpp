@@ -1,7 +1,7 @@
 // The meter model: value, stepping, colour bands and the rectangles to repaint.
 #include "meter.h"
 
-#include "saturate.h"
+#include "pm.h"
 #include "settings.h"
 
 int32_t meterValue = 0;
@@ -41,12 +41,12 @@ LONG MeterColour(int32_t value) {
 // extent * value / maxValue, truncated toward zero. The product is formed in
 // 64 bits, so it cannot overflow; the quotient saturates to 32 bits. A meter
 // whose top is not above 0 has no bar.
-int32_t BarEnd(int32_t extent, int32_t value) {
+int32_t MeterBarEnd(int32_t extent, int32_t value) {
     if (settings.maxValue <= 0) return 0;
     return SaturateToLong(int64_t{extent} * value / settings.maxValue);
 }
 
-StepResult Step(bool up) {
+StepResult StepMeter(bool up) {
     const int32_t oldValue = meterValue;
     // In 64 bits no step size can overflow; the clamps bring it back into
     // 0..maxValue (or to 0 when maxValue is negative).
@@ -61,10 +61,10 @@ StepResult Step(bool up) {
     return {newValue != oldValue, oldValue, newValue};
 }
 
-RECTL RepaintStrip(const RECTL& client, int32_t oldValue, int32_t newValue) {
+RECTL MeterStripToRepaint(const RECTL& client, int32_t oldValue, int32_t newValue) {
     const int32_t extent = GrowthExtent(client);
-    const int32_t oldEnd = BarEnd(extent, oldValue);
-    const int32_t newEnd = BarEnd(extent, newValue);
+    const int32_t oldEnd = MeterBarEnd(extent, oldValue);
+    const int32_t newEnd = MeterBarEnd(extent, newValue);
     const bool sameBand = MeterColour(oldValue) == MeterColour(newValue);
     RECTL strip = client;
     if (newValue > oldValue) {
@@ -79,8 +79,8 @@ RECTL RepaintStrip(const RECTL& client, int32_t oldValue, int32_t newValue) {
     return strip;
 }
 
-PaintPlan PaintFills(const RECTL& client, const RECTL& update) {
-    int32_t end = BarEnd(GrowthExtent(client), meterValue);
+PaintPlan MeterPaintFills(const RECTL& client, const RECTL& update) {
+    int32_t end = MeterBarEnd(GrowthExtent(client), meterValue);
     // An end of 0 becomes -1, so that no bar at all is painted.
     if (end == 0) end = -1;
     PaintPlan plan{};

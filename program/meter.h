@@ -28,12 +28,12 @@ struct PaintPlan {
 LONG MeterColour(int32_t value);
 // extent * value / maxValue toward zero, saturated to 32 bits; 0 when
 // maxValue is not above 0.
-int32_t BarEnd(int32_t extent, int32_t value);
+int32_t MeterBarEnd(int32_t extent, int32_t value);
 // Moves meterValue one step, clamped to 0..maxValue; the alert tone sounds
 // on the step that reaches the top when beepAtTop is on.
-StepResult Step(bool up);
+StepResult StepMeter(bool up);
 // The part of `client` to invalidate after a change from oldValue to
 // newValue; for equal values an empty strip at the bar's end.
-RECTL RepaintStrip(const RECTL& client, int32_t oldValue, int32_t newValue);
+RECTL MeterStripToRepaint(const RECTL& client, int32_t oldValue, int32_t newValue);
 // The fills, bar first, that repaint `update` for the current meterValue.
-PaintPlan PaintFills(const RECTL& client, const RECTL& update);
+PaintPlan MeterPaintFills(const RECTL& client, const RECTL& update);

@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <iterator>  // for std::size
 
-#include "anchor.h"  // for hab
 #include "busyhook.h"
 #include "meter.h"
 #include "placement.h"
 #include "settings.h"
+#include "startup.h"  // for hab
 
 ULONG timerId = 0;
 
@@ -38,11 +38,11 @@ static MRESULT EndPeriod(HWND hwnd, MPARAM mp1, MPARAM mp2) {
 
 // One step of the meter; only the strip that changed is invalidated.
 static MRESULT MoveMeter(HWND hwnd, bool up) {
-    const StepResult step = Step(up);
+    const StepResult step = StepMeter(up);
     if (!step.changed) return 0;
     RECTL client;
     WinQueryWindowRect(hwnd, &client);
-    const RECTL strip = RepaintStrip(client, step.oldValue, step.newValue);
+    const RECTL strip = MeterStripToRepaint(client, step.oldValue, step.newValue);
     WinInvalidateRect(hwnd, &strip, FALSE);
     return 0;
 }
@@ -69,7 +69,7 @@ static MRESULT Paint(HWND hwnd) {
         DosBeep(600, 50);
         return 0;
     }
-    const PaintPlan plan = PaintFills(client, update);
+    const PaintPlan plan = MeterPaintFills(client, update);
     const int count = std::clamp(plan.count, 0, static_cast<int>(std::size(plan.fills)));
     for (int i = 0; i < count; ++i) {
         const Fill& fill = plan.fills[i];
@@ -122,7 +122,7 @@ static MRESULT Key(HWND hwnd, MPARAM mp1, MPARAM mp2) {
 MRESULT MeterWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     switch (msg) {
         case WM_CREATE:
-            timerId = WinStartTimer(hab, hwnd, METER_TIMER_ID, TimerPeriod(settings.checkSeconds));
+            timerId = WinStartTimer(hab, hwnd, kMeterTimerId, TimerPeriod(settings.checkSeconds));
             return 0;
         case WM_TIMER:
             return EndPeriod(hwnd, mp1, mp2);
@@ -137,7 +137,7 @@ MRESULT MeterWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             std::fflush(stderr);
             return TRUE;
         case WM_CLOSE:
-            WinStopTimer(hab, hwnd, METER_TIMER_ID);
+            WinStopTimer(hab, hwnd, kMeterTimerId);
             WinPostMsg(hwnd, WM_QUIT, 0, 0);
             return 0;
         case WM_CHAR:

@@ -3,7 +3,7 @@
 
 #include "pm.h"
 
-constexpr ULONG METER_TIMER_ID = 1;
+constexpr ULONG kMeterTimerId = 1;
 constexpr ULONG WM_METER_UP = WM_USER + 1;
 constexpr ULONG WM_METER_DOWN = WM_USER + 2;
 

@@ -2,7 +2,6 @@
 #include "placement.h"
 
 #include "pm.h"
-#include "saturate.h"
 
 WindowGeometry askedGeometry;
 

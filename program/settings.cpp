@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "saturate.h"
+#include "pm.h"  // for SaturateToLong
 
 MeterSettings settings;
 WindowGeometry geometry;
@@ -166,8 +166,8 @@ static bool CheckSettings(const MeterSettings& meter, const WindowGeometry& wind
            window.width > 0 && window.height > 0;
 }
 
-bool ReadArguments(const char* const* argv, MeterSettings& meter, WindowGeometry& window,
-                   FILE* diagnostics) {
+bool ReadSettings(const char* const* argv, MeterSettings& meter, WindowGeometry& window,
+                  FILE* diagnostics) {
     // An empty list (no program name at all) has no arguments to read.
     if (argv == nullptr || argv[0] == nullptr) return CheckSettings(meter, window);
     bool fault = false;

@@ -36,12 +36,9 @@ extern WindowGeometry geometry;
 // into the two records, writing the geometry line to `diagnostics` as a
 // six-field geometry is read. Returns false when the command line must be
 // rejected (a fault while reading or a failed check). Never ends the process.
-bool ReadArguments(const char* const* argv, MeterSettings& meter, WindowGeometry& window,
-                   FILE* diagnostics);
-
-// Sounds the three tones and writes the usage text to standard output.
-void PrintUsage();
+bool ReadSettings(const char* const* argv, MeterSettings& meter, WindowGeometry& window,
+                  FILE* diagnostics);
 
 // The exit statuses of the program.
-constexpr int EXIT_BAD_COMMAND_LINE = 99;
-constexpr int EXIT_PROGRAM_END = 90;
+constexpr int kExitBadCommandLine = 99;
+constexpr int kExitProgramEnd = 90;

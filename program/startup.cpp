@@ -1,7 +1,6 @@
 // Start-up, message loop and shutdown of the meter window.
 #include "startup.h"
 
-#include "anchor.h"
 #include "busyhook.h"
 #include "meter_window.h"
 #include "settings.h"
@@ -10,27 +9,26 @@ HAB hab = NULLHANDLE;
 HMQ hmq = NULLHANDLE;
 
 static constexpr const char* CLASS_NAME = "busybar";
-static constexpr const char* TITLE = "BusyBar";
-static constexpr const char* HOOK_MODULE = "busyhook.dll";
+static constexpr const char* kTitle = "BusyBar";
 
 // A thin border, no title bar, system menu or sizing border; listed in the
 // task list under the title.
-static constexpr ULONG FRAME_FLAGS = FCF_BORDER | FCF_TASKLIST | FCF_NOBYTEALIGN | FCF_AUTOICON;
+static constexpr ULONG kFrameFlags = FCF_BORDER | FCF_TASKLIST | FCF_NOBYTEALIGN | FCF_AUTOICON;
 
 // Ends a start-up that got as far as the queue.
 static int AbandonStartUp() {
     WinDestroyMsgQueue(hmq);
     WinTerminate(hab);
-    return EXIT_PROGRAM_END;
+    return kExitProgramEnd;
 }
 
 int RunMeter() {
     hab = WinInitialize(0);
-    if (hab == NULLHANDLE) return EXIT_PROGRAM_END;
+    if (hab == NULLHANDLE) return kExitProgramEnd;
     hmq = WinCreateMsgQueue(hab, 0);
     if (hmq == NULLHANDLE) {
         WinTerminate(hab);
-        return EXIT_PROGRAM_END;
+        return kExitProgramEnd;
     }
     // From here on the hook is released however the process ends.
     DosExitList(EXLST_ADD, ExitListRoutine);
@@ -38,10 +36,10 @@ int RunMeter() {
     if (!WinRegisterClass(hab, CLASS_NAME, MeterWindowProc, CS_SIZEREDRAW | CS_SYNCPAINT, 0)) {
         return AbandonStartUp();
     }
-    ULONG flags = FRAME_FLAGS;
+    ULONG flags = kFrameFlags;
     HWND client = NULLHANDLE;
     const HWND frame =
-        WinCreateStdWindow(HWND_DESKTOP, 0, &flags, CLASS_NAME, TITLE, 0, NULLHANDLE, 0, &client);
+        WinCreateStdWindow(HWND_DESKTOP, 0, &flags, CLASS_NAME, kTitle, 0, NULLHANDLE, 0, &client);
     if (frame == NULLHANDLE) return AbandonStartUp();
 
     // Shown on top without taking the focus.
@@ -60,8 +58,8 @@ int RunMeter() {
     // Only our handle is released: the library stays loaded for the exit
     // routine, which still calls into it.
     HMODULE module = NULLHANDLE;
-    if (DosQueryModuleHandle(HOOK_MODULE, &module) == NO_ERROR) DosFreeModule(module);
-    return EXIT_PROGRAM_END;
+    if (DosQueryModuleHandle(kBusyHookModule, &module) == NO_ERROR) DosFreeModule(module);
+    return kExitProgramEnd;
 }
 
 void ExitListRoutine(ULONG /*termCode*/) {

@@ -3,6 +3,11 @@
 
 #include "pm.h"
 
+// The program's anchor block and message queue: made at start-up, used by the
+// meter window for its timer.
+extern HAB hab;
+extern HMQ hmq;
+
 // Brings up the window system, shows the meter, installs the hook, runs the
 // message loop and tears everything down. Returns the exit status (90).
 int RunMeter();

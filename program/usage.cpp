@@ -1,10 +1,11 @@
 // The usage text, announced by three tones, for a rejected command line.
+#include "usage.h"
+
 #include <cstdio>
 
 #include "pm.h"
-#include "settings.h"
 
-static const char* const usageLines[] = {
+static const char* const kUsageLines[] = {
     "BUSYBAR $Revision: 0.16 $ -- typing/mouse usage monitor\n",
     "Written by the busybar developers.\n",
     "\n",
@@ -31,6 +32,6 @@ void PrintUsage() {
     DosBeep(750, 75);
     DosBeep(0, 75);
     DosBeep(750, 75);
-    for (const char* line : usageLines) std::fputs(line, stdout);
+    for (const char* line : kUsageLines) std::fputs(line, stdout);
     std::fflush(stdout);
 }

@@ -5,14 +5,15 @@
 
 #include <span>
 
-#include "core/hook_order.h"
+#include "core/hook_source.h"
 #include "core/window_system.h"
 
 // The window systems in the order they are tried: the first that connects serves the session.
 std::span<const WindowSystem* const> WindowSystems();
 
-// One input source of each kind, for the hook to choose from.
-const HookSources& InputSources();
+// The input sources in the order they are tried on a session of this kind: the
+// first that opens counts.
+std::span<const HookSource* const> InputSources(bool waylandSession);
 
 // Whether the session is a Wayland one: a compositor answers at WAYLAND_DISPLAY.
 // A stale WAYLAND_DISPLAY beside a working DISPLAY makes an X11 session.

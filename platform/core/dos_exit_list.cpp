@@ -1,6 +1,8 @@
 // The process exit list: routines that run once at every end of the process
 // that can be caught (return from main, exit(), and every signal whose default
 // ends the process, apart from those that report a fault of the program).
+#include "core/dos_exit_list.h"
+
 #include <fcntl.h>    // for O_CLOEXEC, O_NONBLOCK
 #include <pthread.h>  // for pthread_sigmask
 #include <unistd.h>   // for pipe2, write, _exit
@@ -10,7 +12,6 @@
 #include <csignal>
 #include <cstdlib>  // for atexit
 
-#include "core/exit_signal.h"
 #include "pm.h"
 
 // With the real-time signals, every signal that ends a process by default and

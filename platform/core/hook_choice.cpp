@@ -14,11 +14,11 @@ const HookSource* OpenHookSource() {
     const bool wayland = IsWaylandSession();
     FILE* notices = wayland && !sourceReported ? stderr : nullptr;
     sourceReported = sourceReported || wayland;
-    return OpenBestSource(InputSources(), wayland, notices);
+    return OpenBestSource(InputSources(wayland), notices);
 }
 
 void ReportHookSource() {
     if (sourceReported || !IsWaylandSession()) return;
     sourceReported = true;
-    ProbeBestSource(InputSources(), true, stderr);
+    ProbeBestSource(InputSources(true), stderr);
 }

@@ -1,7 +1,8 @@
-// Which of the hook's sources to try on a session, in order, and saying which counts.
+// Which of the hook's sources to open, from a list in the order tried, and saying which counts.
 #pragma once
 
 #include <cstdio>
+#include <span>
 
 #include "core/hook_source.h"
 
@@ -10,24 +11,11 @@ inline constexpr const char* kNoSourceNotice =
     "busyhook: no input can be counted on this desktop; allow reading /dev/input "
     "(see busybar(1))\n";
 
-// One source of each kind.
-struct HookSources {
-    const HookSource* xinput2;    // the X server's raw events
-    const HookSource* evdev;      // the kernel's input devices
-    const HookSource* extIdle;    // the compositor's ext_idle_notifier_v1
-    const HookSource* kdeIdle;    // the compositor's org_kde_kwin_idle
-    const HookSource* gnomeIdle;  // GNOME's idle monitor on the session bus
-};
-
-// Opens the first source that works on a session of this kind and returns it,
-// nullptr when none does. On X11 the server's raw events are exact and need no
-// permission, so they come first and the devices only stand in for them. On
-// Wayland the server sees only the input given to X programs: the devices come
-// first, then what the compositor reports, and X last. With a stream for
-// notices, one line there says what the source counts and misses, or that
-// nothing can be counted.
-const HookSource* OpenBestSource(const HookSources& sources, bool waylandSession, FILE* notices);
+// Opens the first source of the list that opens and returns it, nullptr when
+// none does. With a stream for notices, one line there says what the source
+// counts and misses, or that nothing can be counted.
+const HookSource* OpenBestSource(std::span<const HookSource* const> order, FILE* notices);
 
 // The source that OpenBestSource would open, tried and said the same way but
 // closed again: for a process whose hook another process holds.
-const HookSource* ProbeBestSource(const HookSources& sources, bool waylandSession, FILE* notices);
+const HookSource* ProbeBestSource(std::span<const HookSource* const> order, FILE* notices);

@@ -14,7 +14,7 @@ Box Intersection(const Box& a, const Box& b) {
                std::min(a.y1, b.y1)};
 }
 
-Box Bounds(const Region& region) {
+Box RegionBounds(const Region& region) {
     if (region.count == 0) return Box{0, 0, 0, 0};
     Box bounds = region.boxes[0];
     for (int i = 1; i < region.count; ++i) {
@@ -38,7 +38,7 @@ void AddToRegion(Region& region, Box box) {
     }
     region.count = kept;
     if (region.count == kMaxBoxes) {
-        const Box bounds = Bounds(region);
+        const Box bounds = RegionBounds(region);
         region.boxes[0] = Box{std::min(bounds.x0, box.x0), std::min(bounds.y0, box.y0),
                               std::max(bounds.x1, box.x1), std::max(bounds.y1, box.y1)};
         region.count = 1;

@@ -21,4 +21,4 @@ Box Intersection(const Box& a, const Box& b);
 bool RegionEmpty(const Region& region);
 void AddToRegion(Region& region, Box box);
 // The smallest box holding the whole region; empty for an empty region.
-Box Bounds(const Region& region);
+Box RegionBounds(const Region& region);

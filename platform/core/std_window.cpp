@@ -5,14 +5,16 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/message_queue.h"
-#include "core/timers.h"
+#include "core/win_anchor.h"
+#include "core/win_class.h"
+#include "core/win_queue.h"
+#include "core/win_timer.h"
 #include "core/window_system.h"
 
 static std::vector<StdWindow> windows;
 static HWND nextHandle = 0x10000;  // frames take even handles, their clients the next odd one
 
-StdWindow* FindWindow(HWND hwnd) {
+StdWindow* FindStdWindow(HWND hwnd) {
     if (hwnd == NULLHANDLE) return nullptr;
     for (StdWindow& window : windows) {
         if (window.frame == hwnd || window.client == hwnd) return &window;
@@ -20,7 +22,7 @@ StdWindow* FindWindow(HWND hwnd) {
     return nullptr;
 }
 
-StdWindow* FindPaintWindow(HPS hps) {
+StdWindow* FindPaintingStdWindow(HPS hps) {
     if (hps == 0) return nullptr;
     for (StdWindow& window : windows) {
         if (window.paint == hps) return &window;
@@ -28,7 +30,7 @@ StdWindow* FindPaintWindow(HPS hps) {
     return nullptr;
 }
 
-std::span<StdWindow> AllWindows() { return windows; }
+std::span<StdWindow> AllStdWindows() { return windows; }
 
 int32_t ClientWidth(const StdWindow& window) {
     return std::max(window.width - 2 * window.border, 0);
@@ -43,13 +45,12 @@ Box WholeClient(const StdWindow& window) {
 }
 
 Box BoxOfRect(const StdWindow& window, const RECTL& rect) {
-    const int64_t width = ClientWidth(window);
-    const int64_t height = ClientHeight(window);
-    auto clamp = [](int64_t value, int64_t high) {
-        return static_cast<int32_t>(std::clamp<int64_t>(value, 0, high));
-    };
-    return Box{clamp(rect.xLeft, width), clamp(height - rect.yTop, height),
-               clamp(rect.xRight, width), clamp(height - rect.yBottom, height)};
+    const int32_t width = ClientWidth(window);
+    const int32_t height = ClientHeight(window);
+    return Box{SaturateToLong(rect.xLeft, 0, width),
+               SaturateToLong(int64_t{height} - rect.yTop, 0, height),
+               SaturateToLong(rect.xRight, 0, width),
+               SaturateToLong(int64_t{height} - rect.yBottom, 0, height)};
 }
 
 RECTL RectOfBox(const StdWindow& window, const Box& box) {
@@ -64,7 +65,7 @@ void PostToEveryClient(ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
 }
 
-void DestroyAllWindows() {
+void DestroyAllStdWindows() {
     if (const WindowSystem* system = ActiveWindowSystem()) {
         for (StdWindow& window : windows) system->destroySurface(&window);
     }
@@ -100,21 +101,21 @@ HWND WinCreateStdWindow(HWND parent, ULONG, ULONG* frameCreateFlags, const char*
         WinDestroyWindow(window.frame);
         return NULLHANDLE;
     }
-    if (FindWindow(window.frame) == nullptr) return NULLHANDLE;
+    if (FindStdWindow(window.frame) == nullptr) return NULLHANDLE;
     if (client != nullptr) *client = window.client;
     return window.frame;
 }
 
 BOOL WinSetWindowPos(HWND hwnd, HWND behind, LONG x, LONG y, LONG cx, LONG cy, ULONG flags) {
     const WindowSystem* system = ActiveWindowSystem();
-    StdWindow* window = FindWindow(hwnd);
+    StdWindow* window = FindStdWindow(hwnd);
     if (system == nullptr || window == nullptr || hwnd != window->frame) return FALSE;
     return system->placeSurface(window, behind, x, y, cx, cy, flags) ? TRUE : FALSE;
 }
 
 BOOL WinDestroyWindow(HWND hwnd) {
     const WindowSystem* system = ActiveWindowSystem();
-    StdWindow* window = FindWindow(hwnd);
+    StdWindow* window = FindStdWindow(hwnd);
     if (system == nullptr || window == nullptr) return FALSE;
     StopWindowTimers(hwnd);
     if (hwnd == window->client) {
@@ -130,7 +131,7 @@ BOOL WinDestroyWindow(HWND hwnd) {
 }
 
 BOOL WinQueryWindowRect(HWND hwnd, RECTL* rect) {
-    const StdWindow* window = FindWindow(hwnd);
+    const StdWindow* window = FindStdWindow(hwnd);
     if (window == nullptr || rect == nullptr) return FALSE;
     if (hwnd == window->frame) {
         *rect = RECTL{0, 0, window->width, window->height};
@@ -141,7 +142,7 @@ BOOL WinQueryWindowRect(HWND hwnd, RECTL* rect) {
 }
 
 HWND WinQueryWindow(HWND hwnd, LONG relation) {
-    const StdWindow* window = FindWindow(hwnd);
+    const StdWindow* window = FindStdWindow(hwnd);
     if (window == nullptr || relation != QW_PARENT) return NULLHANDLE;
     return hwnd == window->client ? window->frame : HWND_DESKTOP;
 }

@@ -9,6 +9,9 @@
 #include "core/region.h"
 #include "pm.h"
 
+// The largest side of a frame on every window system: the largest an X window has.
+inline constexpr int32_t kMaxFrameSize = 32767;
+
 struct StdWindow {
     HWND frame = NULLHANDLE;
     HWND client = NULLHANDLE;  // NULLHANDLE once the client is destroyed: the frame stays
@@ -28,13 +31,13 @@ struct StdWindow {
 // The window whose frame or client is hwnd, or nullptr. The pointer is good
 // only until a window is created or destroyed: look it up again after calling
 // a window procedure.
-StdWindow* FindWindow(HWND hwnd);
+StdWindow* FindStdWindow(HWND hwnd);
 
 // The window whose paint or erase presentation space is hps, or nullptr.
-StdWindow* FindPaintWindow(HPS hps);
+StdWindow* FindPaintingStdWindow(HPS hps);
 
 // Every window, in the order of creation.
-std::span<StdWindow> AllWindows();
+std::span<StdWindow> AllStdWindows();
 
 // The client's size: the frame's less its border.
 int32_t ClientWidth(const StdWindow& window);
@@ -50,4 +53,4 @@ RECTL RectOfBox(const StdWindow& window, const Box& box);
 void PostToEveryClient(ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // Destroys every window and what shows it, before the window system goes.
-void DestroyAllWindows();
+void DestroyAllStdWindows();

@@ -1,11 +1,13 @@
 // The anchor block: choosing the window system, bringing it up and down, and
 // the system values, which may be asked for before it is up.
+#include "core/win_anchor.h"
+
 #include <cstdio>
 
-#include "core/hook_service.h"
-#include "core/message_queue.h"
 #include "core/std_window.h"
-#include "core/timers.h"
+#include "core/win_hook.h"
+#include "core/win_queue.h"
+#include "core/win_timer.h"
 #include "core/window_system.h"
 #include "core/window_system_choice.h"
 #include "pm.h"
@@ -57,7 +59,7 @@ BOOL WinTerminate(HAB hab) {
     ReleaseAllHooks();
     StopAllTimers();
     DropQueue();
-    DestroyAllWindows();
+    DestroyAllStdWindows();
     anchor.system->terminate();
     anchor = Anchor{};
     return TRUE;
@@ -68,6 +70,8 @@ LONG WinQuerySysValue(HWND desktop, LONG index) {
     return Choose(true) ? anchor.system->screenValue(index) : 0;
 }
 
-HAB WinQueryAnchorBlock(HWND hwnd) { return FindWindow(hwnd) != nullptr ? anchor.hab : NULLHANDLE; }
+HAB WinQueryAnchorBlock(HWND hwnd) {
+    return FindStdWindow(hwnd) != nullptr ? anchor.hab : NULLHANDLE;
+}
 
 }  // extern "C"

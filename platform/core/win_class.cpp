@@ -1,8 +1,10 @@
 // Window classes: a name with its window procedure and class style.
+#include "core/win_class.h"
+
 #include <string>
 #include <vector>
 
-#include "core/window_system.h"
+#include "core/win_anchor.h"
 #include "pm.h"
 
 struct WindowClass {

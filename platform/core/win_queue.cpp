@@ -1,5 +1,7 @@
 // The message queue and loop: posting, sending, dispatching, and waiting for
 // window-system events, timer deadlines, hook input and ending signals without polling.
+#include "core/win_queue.h"
+
 #include <poll.h>  // for ppoll
 
 #include <algorithm>
@@ -8,11 +10,11 @@
 #include <deque>
 
 #include "core/clock.h"
-#include "core/exit_signal.h"
-#include "core/hook_service.h"
-#include "core/message_queue.h"
+#include "core/dos_exit_list.h"
 #include "core/std_window.h"
-#include "core/timers.h"
+#include "core/win_anchor.h"
+#include "core/win_hook.h"
+#include "core/win_timer.h"
 #include "core/window_paint.h"
 #include "core/window_system.h"
 #include "pm.h"
@@ -80,7 +82,7 @@ static void Sleep(const WindowSystem& system) {
 
 // A client goes to its window procedure, a frame to the default one.
 static MRESULT CallWindow(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    const StdWindow* window = FindWindow(hwnd);
+    const StdWindow* window = FindStdWindow(hwnd);
     if (window == nullptr) return 0;
     if (hwnd == window->client && window->proc != nullptr) {
         return window->proc(hwnd, msg, mp1, mp2);
@@ -149,7 +151,7 @@ BOOL WinGetMsg(HAB hab, QMSG* qmsg, HWND filter, ULONG first, ULONG last) {
         }
         const bool paintWanted =
             (first == 0 && last == 0) || (first <= WM_PAINT && WM_PAINT <= last);
-        if (paintWanted && TakePaint(filter, qmsg)) {
+        if (paintWanted && TakeWindowPaint(filter, qmsg)) {
             qmsg->time = MessageTime();
             return TRUE;
         }
@@ -163,7 +165,7 @@ MRESULT WinDispatchMsg(HAB, const QMSG* qmsg) {
 }
 
 BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-    if (hwnd != NULLHANDLE && FindWindow(hwnd) == nullptr) return FALSE;
+    if (hwnd != NULLHANDLE && FindStdWindow(hwnd) == nullptr) return FALSE;
     return PostToQueue(hwnd, msg, mp1, mp2);
 }
 

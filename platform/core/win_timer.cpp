@@ -1,13 +1,15 @@
 // Window timers: periodic WM_TIMER messages from monotonic-clock deadlines.
+#include "core/win_timer.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "core/clock.h"
-#include "core/message_queue.h"
 #include "core/std_window.h"
-#include "core/timers.h"
+#include "core/win_anchor.h"
+#include "core/win_queue.h"
 #include "core/window_system.h"
 #include "pm.h"
 
@@ -86,7 +88,7 @@ extern "C" {
 
 ULONG WinStartTimer(HAB hab, HWND hwnd, ULONG id, ULONG milliseconds) {
     if (!IsAnchorBlock(hab) || id == 0) return 0;
-    if (hwnd != NULLHANDLE && FindWindow(hwnd) == nullptr) return 0;
+    if (hwnd != NULLHANDLE && FindStdWindow(hwnd) == nullptr) return 0;
     const ULONG ms = milliseconds < kShortestTimerMs ? kShortestTimerMs : milliseconds;
     const int64_t period = static_cast<int64_t>(ms) * kNsPerMs;
     const int64_t deadline = MonotonicNs() + period;

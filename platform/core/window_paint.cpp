@@ -3,6 +3,7 @@
 #include "core/window_paint.h"
 
 #include "core/std_window.h"
+#include "core/win_anchor.h"
 #include "core/window_system.h"
 #include "pm.h"
 
@@ -12,7 +13,7 @@ static HPS nextPaint = 0x20000;
 // window system needs to be told.
 static void PresentWindow(HWND hwnd) {
     const WindowSystem* system = ActiveWindowSystem();
-    StdWindow* window = FindWindow(hwnd);
+    StdWindow* window = FindStdWindow(hwnd);
     if (system != nullptr && window != nullptr && system->present != nullptr) {
         system->present(window);
     }
@@ -33,7 +34,7 @@ static bool FillClipped(const WindowSystem& system, StdWindow* window, const Reg
 // Sends WM_PAINT at once to a drawable client of a CS_SYNCPAINT class with
 // something to paint; a paint asked for while one is sent waits for the queue.
 static void SyncPaint(HWND client) {
-    StdWindow* window = FindWindow(client);
+    StdWindow* window = FindStdWindow(client);
     if (window == nullptr || (window->classStyle & CS_SYNCPAINT) == 0 ||
         !ActiveWindowSystem()->drawable(*window) || window->paint != 0 || window->syncPainting ||
         RegionEmpty(window->update)) {
@@ -41,14 +42,14 @@ static void SyncPaint(HWND client) {
     }
     window->syncPainting = true;
     WinSendMsg(client, WM_PAINT, 0, 0);
-    if ((window = FindWindow(client)) != nullptr) window->syncPainting = false;
+    if ((window = FindStdWindow(client)) != nullptr) window->syncPainting = false;
 }
 
 // Adds box (client coordinates) to the client's update region, sending
 // WM_PAINT at once for a CS_SYNCPAINT class; the window may be gone when this
 // returns.
 static void InvalidateClient(HWND client, Box box) {
-    StdWindow* window = FindWindow(client);
+    StdWindow* window = FindStdWindow(client);
     if (window == nullptr) return;
     AddToRegion(window->update, Intersection(box, WholeClient(*window)));
     SyncPaint(client);
@@ -58,15 +59,15 @@ static void InvalidateClient(HWND client, Box box) {
 // in mp1 (the exposed bounds in mp2), or answer TRUE to have it erased. While
 // it is painting already, the exposed part just waits for its next WM_PAINT.
 static void EraseExposed(HWND client, const Region& exposed) {
-    StdWindow* window = FindWindow(client);
+    StdWindow* window = FindStdWindow(client);
     if (window->paint == 0) {
         const HPS hps = nextPaint++;
         window->paint = hps;
         window->paintClip = exposed;
-        RECTL bounds = RectOfBox(*window, Bounds(exposed));
+        RECTL bounds = RectOfBox(*window, RegionBounds(exposed));
         const MRESULT erase =
             WinSendMsg(client, WM_ERASEBACKGROUND, hps, reinterpret_cast<MPARAM>(&bounds));
-        window = FindWindow(client);
+        window = FindStdWindow(client);
         if (window == nullptr) return;
         if (window->paint == hps) {
             window->paint = 0;
@@ -82,7 +83,7 @@ static void EraseExposed(HWND client, const Region& exposed) {
 }
 
 void ExposeWindow(HWND frame, const Region& exposed) {
-    StdWindow* window = FindWindow(frame);
+    StdWindow* window = FindStdWindow(frame);
     if (window == nullptr) return;
     ActiveWindowSystem()->paintBorder(window);
     if (window->client != NULLHANDLE && !RegionEmpty(exposed)) {
@@ -91,9 +92,9 @@ void ExposeWindow(HWND frame, const Region& exposed) {
     PresentWindow(frame);
 }
 
-bool TakePaint(HWND filter, QMSG* qmsg) {
+bool TakeWindowPaint(HWND filter, QMSG* qmsg) {
     const WindowSystem& system = *ActiveWindowSystem();
-    for (const StdWindow& window : AllWindows()) {
+    for (const StdWindow& window : AllStdWindows()) {
         const bool wanted =
             filter == NULLHANDLE || filter == window.frame || filter == window.client;
         if (wanted && window.client != NULLHANDLE && window.paint == 0 &&
@@ -105,15 +106,21 @@ bool TakePaint(HWND filter, QMSG* qmsg) {
     return false;
 }
 
+std::array<Box, 4> BorderEdgesToPaint(const StdWindow& window) {
+    const int32_t w = window.width;
+    const int32_t h = window.height;
+    return {Box{0, 0, w, 1}, Box{0, h - 1, w, h}, Box{0, 1, 1, h - 1}, Box{w - 1, 1, w, h - 1}};
+}
+
 void ValidateClient(HWND client) {
-    if (StdWindow* window = FindWindow(client)) window->update = Region{};
+    if (StdWindow* window = FindStdWindow(client)) window->update = Region{};
 }
 
 extern "C" {
 
 HPS WinBeginPaint(HWND hwnd, HPS, RECTL* update) {
     const WindowSystem* system = ActiveWindowSystem();
-    StdWindow* window = FindWindow(hwnd);
+    StdWindow* window = FindStdWindow(hwnd);
     if (system == nullptr || window == nullptr || hwnd != window->client || window->paint != 0 ||
         !system->alive()) {
         return 0;
@@ -121,12 +128,12 @@ HPS WinBeginPaint(HWND hwnd, HPS, RECTL* update) {
     window->paint = nextPaint++;
     window->paintClip = window->update;
     window->update = Region{};
-    if (update != nullptr) *update = RectOfBox(*window, Bounds(window->paintClip));
+    if (update != nullptr) *update = RectOfBox(*window, RegionBounds(window->paintClip));
     return window->paint;
 }
 
 BOOL WinEndPaint(HPS hps) {
-    StdWindow* window = FindPaintWindow(hps);
+    StdWindow* window = FindPaintingStdWindow(hps);
     if (window == nullptr) return FALSE;
     window->paint = 0;
     window->paintClip = Region{};
@@ -136,7 +143,7 @@ BOOL WinEndPaint(HPS hps) {
 
 BOOL WinFillRect(HPS hps, const RECTL* rect, LONG colour) {
     const WindowSystem* system = ActiveWindowSystem();
-    StdWindow* window = FindPaintWindow(hps);
+    StdWindow* window = FindPaintingStdWindow(hps);
     if (system == nullptr || window == nullptr || rect == nullptr) return FALSE;
     return FillClipped(*system, window, window->paintClip, BoxOfRect(*window, *rect), colour)
                ? TRUE
@@ -145,7 +152,7 @@ BOOL WinFillRect(HPS hps, const RECTL* rect, LONG colour) {
 
 BOOL WinInvalidateRect(HWND hwnd, const RECTL* rect, BOOL) {
     const WindowSystem* system = ActiveWindowSystem();
-    StdWindow* window = FindWindow(hwnd);
+    StdWindow* window = FindStdWindow(hwnd);
     if (system == nullptr || window == nullptr) return FALSE;
     const HWND client = window->client;
     if (hwnd == window->frame) {

@@ -31,7 +31,7 @@ struct WindowSystem {
     void (*readEvents)();
 
     // What shows a window. createSurface makes it for a new window (its
-    // handles, class style and border set, not yet in AllWindows) and sets
+    // handles, class style and border set, not yet in AllStdWindows) and sets
     // window->surface; false when it cannot. placeSurface does what
     // WinSetWindowPos asks of a frame; destroySurface frees it.
     bool (*createSurface)(StdWindow* window, ULONG flags, const char* className, const char* title);
@@ -48,19 +48,3 @@ struct WindowSystem {
     void (*paintBorder)(StdWindow* window);
     void (*present)(StdWindow* window);
 };
-
-// True when hab is the live anchor block.
-bool IsAnchorBlock(HAB hab);
-
-// The window system of the live anchor block; nullptr before WinInitialize
-// and after WinTerminate.
-const WindowSystem* ActiveWindowSystem();
-
-// Registered window classes, shared by every window system.
-struct WindowClassInfo {
-    PFNWP proc;
-    ULONG style;
-};
-
-// The class registered under name; false when there is none.
-bool FindWindowClass(const char* name, WindowClassInfo* info);

@@ -1,12 +1,6 @@
 #include "wayland/layer_placement.h"
 
-#include <algorithm>
-#include <limits>
-
-static int32_t Saturate(int64_t value) {
-    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-}
+#include "pm.h"
 
 LayerPlacement LayerPlacementOnOutput(int32_t x, int32_t y, int32_t width, int32_t height,
                                       int32_t outputWidth, int32_t outputHeight) {
@@ -17,17 +11,17 @@ LayerPlacement LayerPlacementOnOutput(int32_t x, int32_t y, int32_t width, int32
     LayerPlacement placement{0, 0, 0, 0, 0};
     if (left <= right) {
         placement.anchor |= kAnchorLeft;
-        placement.left = Saturate(left);
+        placement.left = SaturateToLong(left);
     } else {
         placement.anchor |= kAnchorRight;
-        placement.right = Saturate(right);
+        placement.right = SaturateToLong(right);
     }
     if (bottom <= top) {
         placement.anchor |= kAnchorBottom;
-        placement.bottom = Saturate(bottom);
+        placement.bottom = SaturateToLong(bottom);
     } else {
         placement.anchor |= kAnchorTop;
-        placement.top = Saturate(top);
+        placement.top = SaturateToLong(top);
     }
     return placement;
 }

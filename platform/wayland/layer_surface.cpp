@@ -37,7 +37,7 @@ LayerSurface* LayerSurfaceOfLayer(const zwlr_layer_surface_v1* layer) {
 
 HWND LayerSurfaceClient(const wl_surface* wlSurface) {
     if (wlSurface == nullptr) return NULLHANDLE;
-    for (const StdWindow& window : AllWindows()) {
+    for (const StdWindow& window : AllStdWindows()) {
         const LayerSurface* surface = LayerSurfaceOf(window);
         if (surface != nullptr && surface->surface == wlSurface) return window.client;
     }

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/palette.h"
+#include "core/window_paint.h"
 #include "pm.h"
 #include "wayland/buffer_scale.h"
 #include "wayland/layer_surface.h"
@@ -20,23 +22,14 @@ static constexpr int64_t kMaxCanvasPixels = int64_t{4096} * 4096;
 // Preferred scales beyond this are taken as this one, as the outputs' are.
 static constexpr int32_t kLargestScale = 8 * kScaleDenominator;
 
-// XRGB8888 pixels of the colours a presentation space fills with.
-static constexpr uint32_t kWhite = 0xFFFFFFFF;
-static constexpr uint32_t kBlack = 0xFF000000;
+// XRGB8888 pixels of the palette's colours.
+static constexpr uint32_t kOpaque = 0xFF000000;
+static constexpr uint32_t kWhite = kOpaque | kPaletteRgb[kSlotBackground];
+static constexpr uint32_t kBlack = kOpaque | kPaletteRgb[kSlotBorder];
 
 static uint32_t PixelOf(LONG colour) {
-    switch (colour) {
-        case CLR_BACKGROUND:
-            return kWhite;
-        case CLR_RED:
-            return 0xFFFF0000;
-        case CLR_GREEN:
-            return 0xFF00FF00;
-        case CLR_YELLOW:
-            return 0xFFFFFF00;
-        default:
-            return 0;
-    }
+    const ColourSlot slot = PaletteSlot(colour);
+    return slot < kSlots ? kOpaque | kPaletteRgb[slot] : 0;
 }
 
 static bool CanvasReady(const LayerSurface& surface) {
@@ -127,13 +120,7 @@ void WaylandCanvasPaintBorder(StdWindow* window) {
     if (found == nullptr || window->border == 0 || window->width == 0 || window->height == 0) {
         return;
     }
-    LayerSurface& surface = *found;
-    const int32_t w = window->width;
-    const int32_t h = window->height;
-    FillFrameBox(*window, surface, Box{0, 0, w, 1}, kBlack);
-    FillFrameBox(*window, surface, Box{0, h - 1, w, h}, kBlack);
-    FillFrameBox(*window, surface, Box{0, 1, 1, h - 1}, kBlack);
-    FillFrameBox(*window, surface, Box{w - 1, 1, w, h - 1}, kBlack);
+    for (const Box& edge : BorderEdgesToPaint(*window)) FillFrameBox(*window, *found, edge, kBlack);
 }
 
 // Shows what changed on the canvas since the last commit: a buffer the

@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "core/message_queue.h"
-#include "core/timers.h"
+#include "core/win_queue.h"
+#include "core/win_timer.h"
 #include "pm.h"
 #include "wayland/layer_surface.h"
 #include "wayland/wayland_keyboard_claim.h"

@@ -17,7 +17,7 @@ static KeyboardClaim claim;
 
 // Sets what the client's surface asks of the keyboard and commits it.
 static void AskKeyboard(HWND client, bool wanted) {
-    const StdWindow* window = FindWindow(client);
+    const StdWindow* window = FindStdWindow(client);
     LayerSurface* surface = window != nullptr ? LayerSurfaceOf(*window) : nullptr;
     if (surface == nullptr || surface->layer == nullptr || surface->keysAsked == wanted) return;
     surface->keysAsked = wanted;

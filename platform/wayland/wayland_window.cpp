@@ -18,17 +18,14 @@
 #include "wayland/wayland_display.h"
 #include "wayland/wayland_outputs.h"
 
-// The largest side of a frame, as on X11.
-static constexpr int32_t kMaxSize = 32767;
-
 static void Configure(void*, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t width,
                       uint32_t height) {
     LayerSurface* surface = LayerSurfaceOfLayer(layer);
     if (surface == nullptr) return;
     surface->configurePending = true;
     surface->configureSerial = serial;
-    surface->configureWidth = static_cast<int32_t>(std::min<uint32_t>(width, kMaxSize));
-    surface->configureHeight = static_cast<int32_t>(std::min<uint32_t>(height, kMaxSize));
+    surface->configureWidth = static_cast<int32_t>(std::min<uint32_t>(width, kMaxFrameSize));
+    surface->configureHeight = static_cast<int32_t>(std::min<uint32_t>(height, kMaxFrameSize));
 }
 
 // The compositor took the surface away, as it does when its output goes: the
@@ -109,7 +106,7 @@ static void HideSurface(LayerSurface& surface) {
 // A surface closed by the compositor, or on an output that went away, is made
 // again on the current output (see output_following.h).
 void WaylandWindowFollowOutputs() {
-    for (const StdWindow& window : AllWindows()) {
+    for (const StdWindow& window : AllStdWindows()) {
         LayerSurface* surface = LayerSurfaceOf(window);
         if (!window.shown || surface == nullptr) continue;
         const SurfaceOnOutputs on{surface->surface != nullptr, surface->closed, surface->output,
@@ -126,8 +123,8 @@ void WaylandWindowFollowOutputs() {
 
 void WaylandWindowHandleConfigures() {
     // Windows may come and go while their procedures run: look each up again.
-    for (size_t i = 0; i < AllWindows().size(); ++i) {
-        StdWindow& window = AllWindows()[i];
+    for (size_t i = 0; i < AllStdWindows().size(); ++i) {
+        StdWindow& window = AllStdWindows()[i];
         LayerSurface* found = LayerSurfaceOf(window);
         if (found == nullptr) continue;
         LayerSurface& surface = *found;
@@ -177,8 +174,8 @@ bool WaylandWindowPlace(StdWindow* window, HWND, LONG x, LONG y, LONG cx, LONG c
     }
     if ((flags & SWP_SIZE) != 0) {
         // A shown surface takes the new size at its next configure.
-        surface.askedWidth = std::clamp<LONG>(cx, 0, kMaxSize);
-        surface.askedHeight = std::clamp<LONG>(cy, 0, kMaxSize);
+        surface.askedWidth = std::clamp<LONG>(cx, 0, kMaxFrameSize);
+        surface.askedHeight = std::clamp<LONG>(cy, 0, kMaxFrameSize);
         if (!surface.configured) {
             window->width = surface.askedWidth;
             window->height = surface.askedHeight;

@@ -7,14 +7,14 @@
 #include <cstdio>     // for snprintf
 #include <cstdlib>    // for free, getenv
 #include <cstring>
+#include <iterator>  // for std::size
 
 #include "pm.h"
 #include "x11/x11_keyboard.h"
 #include "x11/x11_screen_area.h"
-#include "x11/x11_window_system.h"
 #include "x11/x11_xwayland_server.h"
 
-X11Display display;
+X11Display x11;
 
 static xcb_screen_t* ScreenOf(xcb_connection_t* conn, int number) {
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn));
@@ -85,29 +85,27 @@ static void InternAtoms(xcb_connection_t* conn, X11Atoms& atoms) {
     }
 }
 
+// One of a palette colour's 8-bit channels (shift 16, 8 or 0) as X's 16 bits.
+static uint16_t Channel16(uint32_t rgb, int shift) {
+    return static_cast<uint16_t>(((rgb >> shift) & 0xFFu) * 0x101u);
+}
+
 // Pixel values of the fill colours in the default colormap; white and black
-// are the screen's own.
+// (the background and the border) are the screen's own.
 static void CreateContexts(xcb_connection_t* conn, const xcb_screen_t* screen, xcb_gcontext_t* gc) {
-    struct Rgb {
-        ColourSlot slot;
-        uint16_t red, green, blue;
-    };
-    const Rgb colours[] = {
-        {kSlotRed, 0xFFFF, 0, 0},
-        {kSlotGreen, 0, 0xFFFF, 0},
-        {kSlotYellow, 0xFFFF, 0xFFFF, 0},
-    };
+    const ColourSlot allocated[] = {kSlotRed, kSlotGreen, kSlotYellow};
     uint32_t pixel[kSlots] = {};
     pixel[kSlotBackground] = screen->white_pixel;
     pixel[kSlotBorder] = screen->black_pixel;
-    xcb_alloc_color_cookie_t cookies[3];
-    for (size_t i = 0; i < 3; ++i) {
-        cookies[i] = xcb_alloc_color(conn, screen->default_colormap, colours[i].red,
-                                     colours[i].green, colours[i].blue);
+    xcb_alloc_color_cookie_t cookies[std::size(allocated)];
+    for (size_t i = 0; i < std::size(allocated); ++i) {
+        const uint32_t rgb = kPaletteRgb[allocated[i]];
+        cookies[i] = xcb_alloc_color(conn, screen->default_colormap, Channel16(rgb, 16),
+                                     Channel16(rgb, 8), Channel16(rgb, 0));
     }
-    for (size_t i = 0; i < 3; ++i) {
+    for (size_t i = 0; i < std::size(allocated); ++i) {
         xcb_alloc_color_reply_t* reply = xcb_alloc_color_reply(conn, cookies[i], nullptr);
-        pixel[colours[i].slot] = reply != nullptr ? reply->pixel : screen->black_pixel;
+        pixel[allocated[i]] = reply != nullptr ? reply->pixel : screen->black_pixel;
         free(reply);
     }
     for (int slot = 0; slot < kSlots; ++slot) {
@@ -119,11 +117,11 @@ static void CreateContexts(xcb_connection_t* conn, const xcb_screen_t* screen, x
 }
 
 xcb_get_property_cookie_t AskProperty32(xcb_window_t window, xcb_atom_t property, uint32_t length) {
-    return xcb_get_property(display.conn, 0, window, property, XCB_ATOM_ANY, 0, length);
+    return xcb_get_property(x11.conn, 0, window, property, XCB_ATOM_ANY, 0, length);
 }
 
 std::vector<uint32_t> PropertyValues32(xcb_get_property_cookie_t cookie) {
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(display.conn, cookie, nullptr);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(x11.conn, cookie, nullptr);
     std::vector<uint32_t> values;
     if (reply != nullptr && reply->format == 32) {
         const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
@@ -134,60 +132,48 @@ std::vector<uint32_t> PropertyValues32(xcb_get_property_cookie_t cookie) {
     return values;
 }
 
-bool DisplayUp() {
-    return display.hab != NULLHANDLE && xcb_connection_has_error(display.conn) == 0;
-}
+bool X11DisplayUp() { return x11.hab != NULLHANDLE && xcb_connection_has_error(x11.conn) == 0; }
 
 xcb_gcontext_t FillContext(LONG colour) {
-    switch (colour) {
-        case CLR_BACKGROUND:
-            return display.gc[kSlotBackground];
-        case CLR_RED:
-            return display.gc[kSlotRed];
-        case CLR_GREEN:
-            return display.gc[kSlotGreen];
-        case CLR_YELLOW:
-            return display.gc[kSlotYellow];
-        default:
-            return 0;
-    }
+    const ColourSlot slot = PaletteSlot(colour);
+    return slot < kSlots ? x11.gc[slot] : 0;
 }
 
 // A connection that answered a system-value query before WinInitialize is
 // kept for it: a server whose last client goes away resets, and a connection
 // opened while it resets is refused.
 bool X11Connect(const char** why) {
-    if (display.conn != nullptr && xcb_connection_has_error(display.conn) == 0) return true;
-    if (display.conn != nullptr) xcb_disconnect(display.conn);
-    display = X11Display{};
+    if (x11.conn != nullptr && xcb_connection_has_error(x11.conn) == 0) return true;
+    if (x11.conn != nullptr) xcb_disconnect(x11.conn);
+    x11 = X11Display{};
     if (std::getenv("DISPLAY") == nullptr) {
         *why = "DISPLAY is not set";
         return false;
     }
-    display.conn = Connect(&display.screen, why);
-    if (display.conn == nullptr) return false;
-    InternAtoms(display.conn, display.atoms);
+    x11.conn = Connect(&x11.screen, why);
+    if (x11.conn == nullptr) return false;
+    InternAtoms(x11.conn, x11.atoms);
     MeasureScreenAreaFirst();
-    display.xwayland = ServerIsXwayland();
+    x11.xwayland = ServerIsXwayland();
     return true;
 }
 
 bool X11Initialize() {
     WatchScreenArea();
-    CreateContexts(display.conn, display.screen, display.gc);
-    SetUpKeyboard(display.conn);
-    display.hab = kAnchorBlock;
+    CreateContexts(x11.conn, x11.screen, x11.gc);
+    SetUpKeyboard(x11.conn);
+    x11.hab = kAnchorBlock;
     return true;
 }
 
 void X11Terminate() {
     TearDownKeyboard();
-    if (display.conn != nullptr) xcb_disconnect(display.conn);
-    display = X11Display{};
+    if (x11.conn != nullptr) xcb_disconnect(x11.conn);
+    x11 = X11Display{};
 }
 
 // The work area of the primary monitor (x11/x11_screen_area.cpp).
 LONG X11ScreenValue(LONG index) {
-    if (display.screen == nullptr) return 0;
-    return index == SV_CXSCREEN ? display.area.width : display.area.height;
+    if (x11.screen == nullptr) return 0;
+    return index == SV_CXSCREEN ? x11.area.width : x11.area.height;
 }

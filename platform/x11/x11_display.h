@@ -6,12 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/palette.h"
 #include "core/window_system.h"
 #include "pm.h"
 #include "x11/work_area.h"
-
-// The colours a presentation space can fill with, in the order of their slots.
-enum ColourSlot : int { kSlotBackground, kSlotRed, kSlotGreen, kSlotYellow, kSlotBorder, kSlots };
 
 // Atoms the windows and the screen's measure use, interned once at connecting.
 struct X11Atoms {
@@ -49,10 +47,16 @@ struct X11Display {
     bool xwayland = false;           // the server is a Wayland compositor's Xwayland
 };
 
-extern X11Display display;
+extern X11Display x11;
 
 // True while the anchor block exists and its connection is alive.
-bool DisplayUp();
+bool X11DisplayUp();
+
+// The connection's entries in the window system's table.
+bool X11Connect(const char** why);
+bool X11Initialize();
+void X11Terminate();
+LONG X11ScreenValue(LONG index);
 
 // A property of 32-bit values (CARDINAL, WINDOW, ATOM), at most `length` of them: asked for
 // apart from its answer, so that several can be asked at once. The values are empty when the

@@ -1,11 +1,13 @@
 // Turning the X events of the windows into messages and window-manager dealings.
+#include "x11/x11_events.h"
+
 #include <xcb/xcb.h>  // for xcb_poll_for_event, event structs
 
 #include <algorithm>
 #include <cstdlib>  // for free
 
-#include "core/message_queue.h"
 #include "core/std_window.h"
+#include "core/win_queue.h"
 #include "core/window_paint.h"
 #include "pm.h"
 #include "x11/x11_display.h"
@@ -13,29 +15,29 @@
 #include "x11/x11_screen_area.h"
 #include "x11/x11_window.h"
 #include "x11/x11_window_properties.h"
-#include "x11/x11_window_system.h"
 
 static void HandleExpose(const xcb_expose_event_t* event) {
-    StdWindow* window = FindByXid(event->window);
+    StdWindow* window = FindX11Window(event->window);
     if (window == nullptr) return;
-    X11Surface& surface = X11SurfaceOf(*window);
+    X11Surface* surface = X11SurfaceOf(*window);
+    if (surface == nullptr) return;
     const Box box{event->x - window->border, event->y - window->border,
                   event->x + event->width - window->border,
                   event->y + event->height - window->border};
     const Box clipped{std::max(box.x0, 0), std::max(box.y0, 0),
                       std::min(box.x1, ClientWidth(*window)),
                       std::min(box.y1, ClientHeight(*window))};
-    AddToRegion(surface.exposed, clipped);
+    AddToRegion(surface->exposed, clipped);
     if (event->count == 0) {
-        const Region exposed = surface.exposed;
-        surface.exposed = Region{};
+        const Region exposed = surface->exposed;
+        surface->exposed = Region{};
         ExposeWindow(window->frame, exposed);
     }
 }
 
 static void HandleConfigure(const xcb_generic_event_t* generic) {
     const auto* event = reinterpret_cast<const xcb_configure_notify_event_t*>(generic);
-    StdWindow* window = FindByXid(event->window);
+    StdWindow* window = FindX11Window(event->window);
     if (window == nullptr) {
         HandleScreenAreaEvent(generic);  // the root window's
         return;
@@ -45,27 +47,28 @@ static void HandleConfigure(const xcb_generic_event_t* generic) {
     if (event->height != std::max(window->height, 1)) window->height = event->height;
     // Only the window manager's synthetic notices carry root coordinates.
     if ((event->response_type & 0x80) == 0) return;
-    X11Surface& surface = X11SurfaceOf(*window);
-    surface.left = event->x;
-    surface.top = event->y;
+    X11Surface* surface = X11SurfaceOf(*window);
+    if (surface == nullptr) return;
+    surface->left = event->x;
+    surface->top = event->y;
     // A window manager that put the window elsewhere than asked (i3 leaves room for
     // decorations the window does not have) is asked once more for the place.
-    if (surface.checkPlace) {
-        surface.checkPlace = false;
-        if (event->x != surface.askedLeft || event->y != surface.askedTop) {
-            const uint32_t place[] = {static_cast<uint32_t>(surface.askedLeft),
-                                      static_cast<uint32_t>(surface.askedTop)};
-            xcb_configure_window(display.conn, surface.xid,
-                                 XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
+    if (surface->checkPlace) {
+        surface->checkPlace = false;
+        if (event->x != surface->askedLeft || event->y != surface->askedTop) {
+            const uint32_t place[] = {static_cast<uint32_t>(surface->askedLeft),
+                                      static_cast<uint32_t>(surface->askedTop)};
+            xcb_configure_window(x11.conn, surface->xid, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
+                                 place);
         }
     }
 }
 
 static void HandleClientMessage(const xcb_client_message_event_t* event) {
-    StdWindow* window = FindByXid(event->window);
+    StdWindow* window = FindX11Window(event->window);
     if (window == nullptr || event->format != 32) return;
-    if (event->type == display.atoms.wmProtocols &&
-        event->data.data32[0] == display.atoms.wmDeleteWindow && window->client != NULLHANDLE) {
+    if (event->type == x11.atoms.wmProtocols && event->data.data32[0] == x11.atoms.wmDeleteWindow &&
+        window->client != NULLHANDLE) {
         PostToQueue(window->client, WM_CLOSE, 0, 0);
     }
 }
@@ -73,14 +76,15 @@ static void HandleClientMessage(const xcb_client_message_event_t* event) {
 // A window destroyed by another client ends as if it had been asked to close;
 // its X window is gone and is not destroyed again.
 static void HandleDestroy(const xcb_destroy_notify_event_t* event) {
-    StdWindow* window = FindByXid(event->window);
-    if (window == nullptr) return;
-    X11SurfaceOf(*window).destroyedByServer = true;
+    StdWindow* window = FindX11Window(event->window);
+    X11Surface* surface = window != nullptr ? X11SurfaceOf(*window) : nullptr;
+    if (surface == nullptr) return;
+    surface->destroyedByServer = true;
     if (window->client != NULLHANDLE) PostToQueue(window->client, WM_CLOSE, 0, 0);
 }
 
 static void HandleKey(const xcb_key_press_event_t* event, bool press) {
-    StdWindow* window = FindByXid(event->event);
+    StdWindow* window = FindX11Window(event->event);
     if (window == nullptr || window->client == NULLHANDLE) return;
     MPARAM mp1 = 0, mp2 = 0;
     KeyMessage(event, press, &mp1, &mp2);
@@ -94,14 +98,15 @@ static void HandleKey(const xcb_key_press_event_t* event, bool press) {
 // Xwayland: the compositor parks X's focus there whenever the user gives the keyboard to one
 // of its own windows, which the window must not take back.
 static void HandleButton(const xcb_button_press_event_t* event, bool press) {
-    StdWindow* window = FindByXid(event->event);
+    StdWindow* window = FindX11Window(event->event);
     if (window == nullptr) return;
     // The release asks at the server's present time: a window manager's focus given with a
     // later time than the release's would otherwise stand.
     const xcb_timestamp_t time = press ? event->time : XCB_CURRENT_TIME;
-    X11Surface& surface = X11SurfaceOf(*window);
-    xcb_set_input_focus(display.conn, XCB_INPUT_FOCUS_POINTER_ROOT, surface.xid, time);
-    if (press && !display.xwayland) surface.clickedForFocus = true;
+    X11Surface* surface = X11SurfaceOf(*window);
+    if (surface == nullptr) return;
+    xcb_set_input_focus(x11.conn, XCB_INPUT_FOCUS_POINTER_ROOT, surface->xid, time);
+    if (press && !x11.xwayland) surface->clickedForFocus = true;
 }
 
 // True when the keyboard focus is on no window, on the root, or on a window no window manager
@@ -109,16 +114,15 @@ static void HandleButton(const xcb_button_press_event_t* event, bool press) {
 // user chose.
 static bool FocusParked() {
     xcb_get_input_focus_reply_t* focus =
-        xcb_get_input_focus_reply(display.conn, xcb_get_input_focus(display.conn), nullptr);
+        xcb_get_input_focus_reply(x11.conn, xcb_get_input_focus(x11.conn), nullptr);
     if (focus == nullptr) return false;
     const xcb_window_t owner = focus->focus;
     free(focus);
-    if (owner == XCB_NONE || owner == XCB_INPUT_FOCUS_POINTER_ROOT ||
-        owner == display.screen->root) {
+    if (owner == XCB_NONE || owner == XCB_INPUT_FOCUS_POINTER_ROOT || owner == x11.screen->root) {
         return true;
     }
     xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
-        display.conn, xcb_get_window_attributes(display.conn, owner), nullptr);
+        x11.conn, xcb_get_window_attributes(x11.conn, owner), nullptr);
     const bool parked = attributes != nullptr && attributes->override_redirect != 0;
     free(attributes);
     return parked;
@@ -126,29 +130,29 @@ static bool FocusParked() {
 
 static void HandleFocusOut(const xcb_focus_out_event_t* event) {
     ForgetHeldKeys();
-    const StdWindow* window = FindByXid(event->event);
+    const StdWindow* window = FindX11Window(event->event);
     if (window == nullptr) return;
-    X11Surface& surface = X11SurfaceOf(*window);
-    if (!surface.clickedForFocus || event->mode != XCB_NOTIFY_MODE_NORMAL ||
+    X11Surface* surface = X11SurfaceOf(*window);
+    if (surface == nullptr) return;
+    if (!surface->clickedForFocus || event->mode != XCB_NOTIFY_MODE_NORMAL ||
         event->detail == XCB_NOTIFY_DETAIL_INFERIOR) {
         return;
     }
     // Only the first loss after a click is looked at: a window the user gives the focus to
     // later keeps it.
-    surface.clickedForFocus = false;
+    surface->clickedForFocus = false;
     if (FocusParked()) {
-        xcb_set_input_focus(display.conn, XCB_INPUT_FOCUS_POINTER_ROOT, surface.xid,
-                            XCB_CURRENT_TIME);
+        xcb_set_input_focus(x11.conn, XCB_INPUT_FOCUS_POINTER_ROOT, surface->xid, XCB_CURRENT_TIME);
     }
 }
 
 // The window manager changed one of the window's properties, or the root's.
 static void HandlePropertyNotify(const xcb_generic_event_t* event) {
     const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-    const StdWindow* window = FindByXid(notify->window);
+    const StdWindow* window = FindX11Window(notify->window);
     if (window == nullptr) {
         HandleScreenAreaEvent(event);
-    } else if (notify->atom == display.atoms.netWmState) {
+    } else if (notify->atom == x11.atoms.netWmState) {
         WithdrawAttention(notify->window);
     }
 }
@@ -192,8 +196,8 @@ static void HandleEvent(const xcb_generic_event_t* event) {
 }
 
 void ReadX11Events() {
-    if (!DisplayUp()) return;
-    while (xcb_generic_event_t* event = xcb_poll_for_event(display.conn)) {
+    if (!X11DisplayUp()) return;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(x11.conn)) {
         HandleEvent(event);
         free(event);
     }

@@ -26,15 +26,15 @@ static int32_t ToLong(int64_t value) {
 }
 
 static std::vector<uint32_t> RootProperty(xcb_atom_t property, uint32_t length) {
-    return PropertyValues32(AskProperty32(display.screen->root, property, length));
+    return PropertyValues32(AskProperty32(x11.screen->root, property, length));
 }
 
 // The root window's size now: the connection's setup keeps the size it had at connecting.
 static void RootSize(int32_t* width, int32_t* height) {
-    *width = display.screen->width_in_pixels;
-    *height = display.screen->height_in_pixels;
-    xcb_get_geometry_reply_t* reply = xcb_get_geometry_reply(
-        display.conn, xcb_get_geometry(display.conn, display.screen->root), nullptr);
+    *width = x11.screen->width_in_pixels;
+    *height = x11.screen->height_in_pixels;
+    xcb_get_geometry_reply_t* reply =
+        xcb_get_geometry_reply(x11.conn, xcb_get_geometry(x11.conn, x11.screen->root), nullptr);
     if (reply != nullptr) {
         *width = reply->width;
         *height = reply->height;
@@ -45,9 +45,9 @@ static void RootSize(int32_t* width, int32_t* height) {
 // The primary monitor, else the first; the whole root window when RandR lists none.
 static RootBox PrimaryMonitor(int32_t rootWidth, int32_t rootHeight) {
     RootBox monitor{0, 0, rootWidth, rootHeight};
-    if (display.randrFirstEvent == 0) return monitor;
+    if (x11.randrFirstEvent == 0) return monitor;
     xcb_randr_get_monitors_reply_t* reply = xcb_randr_get_monitors_reply(
-        display.conn, xcb_randr_get_monitors(display.conn, display.screen->root, 1), nullptr);
+        x11.conn, xcb_randr_get_monitors(x11.conn, x11.screen->root, 1), nullptr);
     if (reply == nullptr) return monitor;
     bool found = false;
     for (xcb_randr_monitor_info_iterator_t it = xcb_randr_get_monitors_monitors_iterator(reply);
@@ -67,12 +67,11 @@ static RootBox PrimaryMonitor(int32_t rootWidth, int32_t rootHeight) {
 // The struts of every window the window manager lists, asked for all at once.
 static std::vector<Strut> PanelStruts() {
     const std::vector<uint32_t> clients =
-        RootProperty(display.atoms.netClientList, std::numeric_limits<uint16_t>::max());
+        RootProperty(x11.atoms.netClientList, std::numeric_limits<uint16_t>::max());
     std::vector<xcb_get_property_cookie_t> partial, plain;
     for (const uint32_t client : clients) {
-        partial.push_back(
-            AskProperty32(client, display.atoms.netWmStrutPartial, kStrutPartialLength));
-        plain.push_back(AskProperty32(client, display.atoms.netWmStrut, kStrutLength));
+        partial.push_back(AskProperty32(client, x11.atoms.netWmStrutPartial, kStrutPartialLength));
+        plain.push_back(AskProperty32(client, x11.atoms.netWmStrut, kStrutLength));
     }
     std::vector<Strut> struts;
     for (size_t i = 0; i < clients.size(); ++i) {
@@ -93,9 +92,9 @@ static std::vector<Strut> PanelStruts() {
 
 // The window manager's work area on the current desktop; false when it publishes none.
 static bool ManagerWorkArea(RootBox* area) {
-    const std::vector<uint32_t> current = RootProperty(display.atoms.netCurrentDesktop, 1);
+    const std::vector<uint32_t> current = RootProperty(x11.atoms.netCurrentDesktop, 1);
     const std::vector<uint32_t> areas =
-        RootProperty(display.atoms.netWorkarea, std::numeric_limits<uint16_t>::max());
+        RootProperty(x11.atoms.netWorkarea, std::numeric_limits<uint16_t>::max());
     const size_t desktop = current.empty() ? 0 : current[0];
     if (desktop >= areas.size() / 4) return false;
     const uint32_t* a = areas.data() + desktop * 4;
@@ -115,28 +114,27 @@ static RootBox MeasureScreenArea() {
 }
 
 void MeasureScreenAreaFirst() {
-    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(display.conn, &xcb_randr_id);
+    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(x11.conn, &xcb_randr_id);
     if (randr != nullptr && randr->present != 0) {
         // Monitors came with RandR 1.5; an older server is measured as one screen.
         xcb_randr_query_version_reply_t* version = xcb_randr_query_version_reply(
-            display.conn, xcb_randr_query_version(display.conn, 1, 5), nullptr);
+            x11.conn, xcb_randr_query_version(x11.conn, 1, 5), nullptr);
         if (version != nullptr && (version->major_version > 1 ||
                                    (version->major_version == 1 && version->minor_version >= 5))) {
-            display.randrFirstEvent = randr->first_event;
+            x11.randrFirstEvent = randr->first_event;
         }
         free(version);
     }
-    display.area = MeasureScreenArea();
+    x11.area = MeasureScreenArea();
 }
 
 void WatchScreenArea() {
     // Monitors set or deleted without a mode change reach a client only as a configure notice
     // of the root window.
     const uint32_t rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    xcb_change_window_attributes(display.conn, display.screen->root, XCB_CW_EVENT_MASK,
-                                 &rootEvents);
-    if (display.randrFirstEvent != 0) {
-        xcb_randr_select_input(display.conn, display.screen->root,
+    xcb_change_window_attributes(x11.conn, x11.screen->root, XCB_CW_EVENT_MASK, &rootEvents);
+    if (x11.randrFirstEvent != 0) {
+        xcb_randr_select_input(x11.conn, x11.screen->root,
                                XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE |
                                    XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
                                    XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
@@ -144,9 +142,9 @@ void WatchScreenArea() {
 }
 
 static bool IsRandrEvent(uint8_t type) {
-    return display.randrFirstEvent != 0 &&
-           (type == display.randrFirstEvent + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
-            type == display.randrFirstEvent + XCB_RANDR_NOTIFY);
+    return x11.randrFirstEvent != 0 &&
+           (type == x11.randrFirstEvent + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
+            type == x11.randrFirstEvent + XCB_RANDR_NOTIFY);
 }
 
 bool HandleScreenAreaEvent(const xcb_generic_event_t* event) {
@@ -155,19 +153,18 @@ bool HandleScreenAreaEvent(const xcb_generic_event_t* event) {
         // Only the root's properties are watched; of those, the work area and the desktop
         // it belongs to.
         const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-        if (notify->atom != display.atoms.netWorkarea &&
-            notify->atom != display.atoms.netCurrentDesktop) {
+        if (notify->atom != x11.atoms.netWorkarea && notify->atom != x11.atoms.netCurrentDesktop) {
             return true;
         }
     } else if (type == XCB_CONFIGURE_NOTIFY) {
         const auto* notify = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
-        if (notify->window != display.screen->root) return false;
+        if (notify->window != x11.screen->root) return false;
     } else if (!IsRandrEvent(type)) {
         return false;
     }
     const RootBox area = MeasureScreenArea();
-    if (area == display.area) return true;
-    display.area = area;
+    if (area == x11.area) return true;
+    x11.area = area;
     PostToEveryClient(WM_SYSVALUECHANGED, MPFROMLONG(area.width), MPFROMLONG(area.height));
     return true;
 }

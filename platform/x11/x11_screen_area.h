@@ -6,7 +6,7 @@
 
 #include "x11/work_area.h"
 
-// Readies RandR on the open connection and measures the area into display.area.
+// Readies RandR on the open connection and measures the area into x11.area.
 void MeasureScreenAreaFirst();
 
 // Asks for the events that may change the area: RandR's screen and monitor changes, and the

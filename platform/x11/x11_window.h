@@ -24,8 +24,14 @@ struct X11Surface {
     Region exposed;                  // exposures gathered until the last of a series
 };
 
-// The X11 part of a window of this window system.
-X11Surface& X11SurfaceOf(const StdWindow& window);
+// The X11 part of a window: the record its surface points to, found among this
+// window system's own (never cast); nullptr for a window without one.
+X11Surface* X11SurfaceOf(const StdWindow& window);
 
 // The window shown by the X window, or nullptr. Good until a window is created or destroyed.
-StdWindow* FindByXid(xcb_window_t xid);
+StdWindow* FindX11Window(xcb_window_t xid);
+
+// The X window's entries in the window system's table: made, placed, destroyed.
+bool CreateX11Surface(StdWindow* window, ULONG flags, const char* className, const char* title);
+bool PlaceX11Surface(StdWindow* window, HWND behind, LONG x, LONG y, LONG cx, LONG cy, ULONG flags);
+void DestroyX11Surface(StdWindow* window);

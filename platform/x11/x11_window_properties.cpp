@@ -31,7 +31,7 @@ constexpr uint32_t kMostStates = 32;  // more than EWMH defines
 
 static void SetProperty(xcb_window_t xid, xcb_atom_t property, xcb_atom_t type, uint8_t format,
                         size_t count, const void* data) {
-    xcb_change_property(display.conn, XCB_PROP_MODE_REPLACE, xid, property, type, format,
+    xcb_change_property(x11.conn, XCB_PROP_MODE_REPLACE, xid, property, type, format,
                         static_cast<uint32_t>(count), data);
 }
 
@@ -40,7 +40,7 @@ static void SetProperty(xcb_window_t xid, xcb_atom_t property, xcb_atom_t type, 
 // or when the user cycles through windows; and one that cannot focus it has nothing to mark
 // as demanding attention. The window takes the focus itself when it is clicked.
 static void SetFocusModel(xcb_window_t xid) {
-    const X11Atoms& atoms = display.atoms;
+    const X11Atoms& atoms = x11.atoms;
     SetProperty(xid, atoms.wmProtocols, XCB_ATOM_ATOM, 32, 1, &atoms.wmDeleteWindow);
     const uint32_t wmHints[9] = {kInputHint | kStateHint, 0, kNormalState};
     SetProperty(xid, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, wmHints);
@@ -50,7 +50,7 @@ static void SetFocusModel(xcb_window_t xid) {
 
 // Above ordinary windows and on every workspace; out of the task list only when not asked for.
 static void SetStacking(xcb_window_t xid, bool taskList) {
-    const X11Atoms& atoms = display.atoms;
+    const X11Atoms& atoms = x11.atoms;
     std::vector<xcb_atom_t> states{atoms.netWmStateAbove, atoms.netWmStateSticky};
     if (!taskList) states.push_back(atoms.netWmStateSkipTaskbar);
     SetProperty(xid, atoms.netWmState, XCB_ATOM_ATOM, 32, states.size(), states.data());
@@ -60,7 +60,7 @@ static void SetStacking(xcb_window_t xid, bool taskList) {
 // The process and the machine it runs on, which task lists and pagers show.
 static void SetOwner(xcb_window_t xid) {
     const uint32_t pid = static_cast<uint32_t>(getpid());
-    SetProperty(xid, display.atoms.netWmPid, XCB_ATOM_CARDINAL, 32, 1, &pid);
+    SetProperty(xid, x11.atoms.netWmPid, XCB_ATOM_CARDINAL, 32, 1, &pid);
     char host[HOST_NAME_MAX + 1] = {};
     if (gethostname(host, sizeof host - 1) == 0) {
         SetProperty(xid, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8, std::strlen(host), host);
@@ -70,9 +70,9 @@ static void SetOwner(xcb_window_t xid) {
 // A window manager says its name on its check window, which names itself as the check window
 // too (a check window left behind by a manager that has gone does not).
 bool WindowManagerIsWeston() {
-    const X11Atoms& atoms = display.atoms;
+    const X11Atoms& atoms = x11.atoms;
     const std::vector<uint32_t> check =
-        PropertyValues32(AskProperty32(display.screen->root, atoms.netSupportingWmCheck, 1));
+        PropertyValues32(AskProperty32(x11.screen->root, atoms.netSupportingWmCheck, 1));
     if (check.size() != 1 ||
         PropertyValues32(AskProperty32(check[0], atoms.netSupportingWmCheck, 1)) != check) {
         return false;
@@ -80,11 +80,10 @@ bool WindowManagerIsWeston() {
     static constexpr std::string_view kWestonName = "Weston WM";
     // Enough 32-bit words for the name and one byte more, so that a longer name shows.
     static constexpr uint32_t kNameWords = kWestonName.size() / 4 + 1;
-    xcb_get_property_reply_t* reply =
-        xcb_get_property_reply(display.conn,
-                               xcb_get_property(display.conn, 0, check[0], atoms.netWmName,
-                                                atoms.utf8String, 0, kNameWords),
-                               nullptr);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        x11.conn,
+        xcb_get_property(x11.conn, 0, check[0], atoms.netWmName, atoms.utf8String, 0, kNameWords),
+        nullptr);
     bool weston = false;
     if (reply != nullptr && reply->format == 8) {
         const std::string_view name(static_cast<const char*>(xcb_get_property_value(reply)),
@@ -97,7 +96,7 @@ bool WindowManagerIsWeston() {
 
 void SetWindowProperties(xcb_window_t xid, const char* className, const char* title,
                          bool taskList) {
-    const X11Atoms& atoms = display.atoms;
+    const X11Atoms& atoms = x11.atoms;
     const size_t titleLength = std::strlen(title);
     SetProperty(xid, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, titleLength, title);
     SetProperty(xid, atoms.netWmName, atoms.utf8String, 8, titleLength, title);
@@ -113,7 +112,7 @@ void SetWindowProperties(xcb_window_t xid, const char* className, const char* ti
 }
 
 void WithdrawAttention(xcb_window_t xid) {
-    const X11Atoms& atoms = display.atoms;
+    const X11Atoms& atoms = x11.atoms;
     const std::vector<uint32_t> states =
         PropertyValues32(AskProperty32(xid, atoms.netWmState, kMostStates));
     if (std::ranges::find(states, atoms.netWmStateDemandsAttention) == states.end()) return;
@@ -126,7 +125,7 @@ void WithdrawAttention(xcb_window_t xid) {
     request.data.data32[0] = kRemove;
     request.data.data32[1] = atoms.netWmStateDemandsAttention;
     request.data.data32[3] = kFromApplication;
-    xcb_send_event(display.conn, 0, display.screen->root,
+    xcb_send_event(x11.conn, 0, x11.screen->root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&request));
 }

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <utility>  // for integer_sequence
 
-#include "core/exit_signal.h"
+#include "core/dos_exit_list.h"
 #include "pm.h"
 
 // Set by the message loop below just before it hands the ending to the exit list.

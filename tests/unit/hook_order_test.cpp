@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>  // for free
+#include <span>
 #include <string>
 
 namespace {
@@ -43,8 +44,11 @@ constexpr HookSource kFakes[kKinds] = {Fake<kXInput2>("x line\n"), Fake<kEvdev>(
                                        Fake<kExtIdle>("ext line\n"), Fake<kKdeIdle>("kde line\n"),
                                        Fake<kGnomeIdle>("gnome line\n")};
 
-constexpr HookSources kAll = {&kFakes[kXInput2], &kFakes[kEvdev], &kFakes[kExtIdle],
-                              &kFakes[kKdeIdle], &kFakes[kGnomeIdle]};
+// The fakes in the order the backends give for each kind of session (backends_test checks the
+// real lists).
+constexpr const HookSource* kX11Order[] = {&kFakes[kXInput2], &kFakes[kEvdev]};
+constexpr const HookSource* kWaylandOrder[] = {
+    &kFakes[kEvdev], &kFakes[kExtIdle], &kFakes[kKdeIdle], &kFakes[kGnomeIdle], &kFakes[kXInput2]};
 
 struct Case {
     const char* name;
@@ -119,7 +123,9 @@ protected:
         FILE* notices = open_memstream(&text, &size);
         EXPECT_NE(notices, nullptr);
         if (notices == nullptr) return {};
-        *chosen = choose(kAll, c.wayland, c.wayland ? notices : nullptr);
+        const std::span<const HookSource* const> order =
+            c.wayland ? std::span<const HookSource* const>(kWaylandOrder) : kX11Order;
+        *chosen = choose(order, c.wayland ? notices : nullptr);
         std::fclose(notices);
         const std::string written(text, size);
         std::free(text);

@@ -79,7 +79,7 @@ TEST_F(MeterModel, BarEndIsTheTruncatedProportionWithoutOverflow) {
     };
     for (const auto& c : cases) {
         settings.maxValue = c.maxValue;
-        EXPECT_EQ(BarEnd(c.extent, c.value), c.end)
+        EXPECT_EQ(MeterBarEnd(c.extent, c.value), c.end)
             << "maxValue " << c.maxValue << ", extent " << c.extent << ", value " << c.value;
     }
 }
@@ -128,7 +128,7 @@ TEST_F(MeterModel, StepMovesClampsAndSoundsOnlyOnReachingTheTop) {
         meterValue = c.from;
         fake::Reset();
 
-        const StepResult result = Step(c.up);
+        const StepResult result = StepMeter(c.up);
         EXPECT_EQ(meterValue, c.to);
         EXPECT_EQ(result.oldValue, c.from);
         EXPECT_EQ(result.newValue, c.to);
@@ -163,7 +163,7 @@ TEST_F(MeterModel, RepaintStripCoversTheChangeOrTheWholeBarOnABandChange) {
         const RECTL client = Oriented(0, 234, 0, 10);
         for (const auto& c : cases) {
             const RECTL want = Oriented(c.low, c.high, 0, 10);
-            const RECTL got = RepaintStrip(client, c.from, c.to);
+            const RECTL got = MeterStripToRepaint(client, c.from, c.to);
             EXPECT_EQ(Show(got), Show(want))
                 << (horizontal ? "horizontal" : "vertical") << ", " << c.from << " to " << c.to;
         }
@@ -174,11 +174,11 @@ TEST_F(MeterModel, RepaintStripIsDefinedForExtremeClients) {
     // The extent of a client spanning the whole 32-bit range saturates, and
     // one past the old end stays in range.
     const RECTL huge{0, INT32_MIN, 10, INT32_MAX};
-    EXPECT_EQ(Show(RepaintStrip(huge, 180, 170)), Show(RECTL{0, 2028178999, 10, INT32_MAX}));
-    EXPECT_EQ(Show(RepaintStrip(huge, 0, 4)), Show(RECTL{0, 0, 10, 47721858}));
+    EXPECT_EQ(Show(MeterStripToRepaint(huge, 180, 170)), Show(RECTL{0, 2028178999, 10, INT32_MAX}));
+    EXPECT_EQ(Show(MeterStripToRepaint(huge, 0, 4)), Show(RECTL{0, 0, 10, 47721858}));
     // Equal values repaint nothing: an empty strip at the bar's end.
     const RECTL client{0, 0, 10, 234};
-    EXPECT_EQ(Show(RepaintStrip(client, 100, 100)), Show(RECTL{0, 130, 10, 130}));
+    EXPECT_EQ(Show(MeterStripToRepaint(client, 100, 100)), Show(RECTL{0, 130, 10, 130}));
 }
 
 struct FillCase {
@@ -228,8 +228,8 @@ TEST_F(MeterModel, PaintFillsSplitTheUpdateAtTheBarEnd) {
         for (const FillCase& c : cases) {
             SCOPED_TRACE(std::string(horizontal ? "horizontal, " : "vertical, ") + c.what);
             meterValue = c.value;
-            const PaintPlan plan =
-                PaintFills(Oriented(0, c.extent, 0, 10), Oriented(c.updateLow, c.updateHigh, 2, 8));
+            const PaintPlan plan = MeterPaintFills(Oriented(0, c.extent, 0, 10),
+                                                   Oriented(c.updateLow, c.updateHigh, 2, 8));
             ASSERT_EQ(plan.count, c.count);
             for (int i = 0; i < c.count; ++i) {
                 EXPECT_EQ(plan.fills[i].colour, c.colours[i]) << "fill " << i;
@@ -245,7 +245,7 @@ TEST_F(MeterModel, PaintFillsIsDefinedForExtremeRectangles) {
     settings.horizontal = true;
     meterValue = 180;
     const RECTL huge{INT32_MIN, 0, INT32_MAX, 10};
-    const PaintPlan plan = PaintFills(huge, huge);
+    const PaintPlan plan = MeterPaintFills(huge, huge);
     ASSERT_EQ(plan.count, 2);
     EXPECT_EQ(Show(plan.fills[0].rect), Show(RECTL{INT32_MIN, 0, INT32_MAX, 10}));
     EXPECT_EQ(Show(plan.fills[1].rect), Show(RECTL{INT32_MAX, 0, INT32_MAX, 10}));

@@ -6,19 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "anchor.h"
 #include "busyhook.h"
 #include "fake_pm.h"
 #include "meter.h"
 #include "placement.h"
 #include "settings.h"
+#include "startup.h"  // for hab
 
 namespace {
 
 using Calls = std::vector<std::string>;
 
-constexpr HWND CLIENT = 0x301;
-constexpr MRESULT DEFAULT_RESULT = 0x77;  // what the fake's WinDefWindowProc returns here
+constexpr HWND kClient = 0x301;
+constexpr MRESULT kDefaultResult = 0x77;  // what the fake's WinDefWindowProc returns here
 constexpr RECTL HORIZONTAL_CLIENT{0, 0, 234, 10};
 
 // The calls recorded since the first `mark` ones.
@@ -40,11 +40,11 @@ protected:
     static void StartFresh() {
         fake::Reset();
         fake::SetWindowProc(MeterWindowProc);
-        fake::results.defWindowProc = DEFAULT_RESULT;
+        fake::results.defWindowProc = kDefaultResult;
         settings = MeterSettings{};
         meterValue = 0;
         hab = 0x100;
-        timerId = METER_TIMER_ID;
+        timerId = kMeterTimerId;
         BusyBarClearCount();
     }
 
@@ -56,7 +56,7 @@ protected:
     }
 
     static MRESULT Send(ULONG msg, MPARAM mp1 = 0, MPARAM mp2 = 0) {
-        return MeterWindowProc(CLIENT, msg, mp1, mp2);
+        return MeterWindowProc(kClient, msg, mp1, mp2);
     }
 };
 
@@ -92,7 +92,7 @@ TEST_F(MeterWindow, HandlesItsMessagesAndPassesOnTheRest) {
          WM_TIMER,
          2,
          0,
-         DEFAULT_RESULT,
+         kDefaultResult,
          {"WinDefWindowProc(0x301, 0x24, 0x2, 0x0)"},
          ""},
         {"step up repaints the strip",
@@ -129,35 +129,35 @@ TEST_F(MeterWindow, HandlesItsMessagesAndPassesOnTheRest) {
          WM_CHAR,
          KeyFlags(KC_VIRTUALKEY | KC_KEYUP),
          KeyCodes(0, VK_UP),
-         DEFAULT_RESULT,
+         kDefaultResult,
          {"WinDefWindowProc(0x301, 0x7a, 0x42, 0x160000)"},
          ""},
         {"other character",
          WM_CHAR,
          KeyFlags(KC_CHAR),
          KeyCodes('a', 0),
-         DEFAULT_RESULT,
+         kDefaultResult,
          {"WinDefWindowProc(0x301, 0x7a, 0x1, 0x61)"},
          ""},
         {"mouse move",
          WM_MOUSEMOVE,
          0x50006,
          0x1,
-         DEFAULT_RESULT,
+         kDefaultResult,
          {"WinDefWindowProc(0x301, 0x70, 0x50006, 0x1)"},
          ""},
         {"button down",
          WM_BUTTON1DOWN,
          0x20003,
          0,
-         DEFAULT_RESULT,
+         kDefaultResult,
          {"WinDefWindowProc(0x301, 0x71, 0x20003, 0x0)"},
          ""},
         {"unknown private message",
          WM_USER + 3,
          7,
          8,
-         DEFAULT_RESULT,
+         kDefaultResult,
          {"WinDefWindowProc(0x301, 0x1003, 0x7, 0x8)"},
          ""},
     };
@@ -202,7 +202,7 @@ TEST_F(MeterWindow, FailedTimerLeavesTheMeterStill) {
     Send(WM_CREATE);
     EXPECT_EQ(timerId, 0u);
     const size_t mark = fake::Calls().size();
-    EXPECT_EQ(Send(WM_TIMER, METER_TIMER_ID), DEFAULT_RESULT);
+    EXPECT_EQ(Send(WM_TIMER, kMeterTimerId), kDefaultResult);
     EXPECT_EQ(CallsSince(mark), Calls{"WinDefWindowProc(0x301, 0x24, 0x1, 0x0)"});
 }
 
@@ -219,15 +219,15 @@ TEST_F(MeterWindow, PeriodEndStepsByWhetherInputWasCounted) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         StartFresh();
-        ASSERT_EQ(BusyBarInit(CLIENT), TRUE);
+        ASSERT_EQ(BusyBarInit(kClient), TRUE);
         const PFNINPUTHOOK hook = fake::InstalledHook();
         ASSERT_NE(hook, nullptr);
         for (ULONG msg : c.input) {
-            QMSG qmsg{CLIENT, msg, 0, 0, 0, {0, 0}, 0};
+            QMSG qmsg{kClient, msg, 0, 0, 0, {0, 0}, 0};
             hook(hab, &qmsg, 0);
         }
         const size_t mark = fake::Calls().size();
-        EXPECT_EQ(Send(WM_TIMER, METER_TIMER_ID), 0u);
+        EXPECT_EQ(Send(WM_TIMER, kMeterTimerId), 0u);
         EXPECT_EQ(CallsSince(mark), Calls{c.post});
         EXPECT_EQ(BusyBarGetCount(), 0u) << "a busy period's count is cleared";
         EXPECT_EQ(meterValue, 0) << "the step is posted, not made at once";
@@ -337,25 +337,25 @@ TEST_F(MeterWindow, QuitKeyClosesOnKeyDownOnly) {
          KC_CHAR | KC_KEYUP,
          'q',
          0,
-         DEFAULT_RESULT,
+         kDefaultResult,
          {"WinDefWindowProc(0x301, 0x7a, 0x41, 0x71)"}},
         {"Q released",
          KC_CHAR | KC_KEYUP | KC_SHIFT,
          'Q',
          0,
-         DEFAULT_RESULT,
+         kDefaultResult,
          {"WinDefWindowProc(0x301, 0x7a, 0x49, 0x51)"}},
         {"q without a character",
          KC_SCANCODE,
          'q',
          0,
-         DEFAULT_RESULT,
+         kDefaultResult,
          {"WinDefWindowProc(0x301, 0x7a, 0x4, 0x71)"}},
         {"another letter",
          KC_CHAR,
          'w',
          0,
-         DEFAULT_RESULT,
+         kDefaultResult,
          {"WinDefWindowProc(0x301, 0x7a, 0x1, 0x77)"}},
         {"q with an arrow key steps first",
          KC_CHAR | KC_VIRTUALKEY,

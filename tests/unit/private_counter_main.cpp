@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <system_error>
 
-static constexpr const char* PRIVATE_MARK = "BUSYBAR_TEST_PRIVATE_COUNTER";
+static constexpr const char* kPrivateMark = "BUSYBAR_TEST_PRIVATE_COUNTER";
 
 // Runs this program again in a child with a private XDG_RUNTIME_DIR and
 // returns its status in the shell's manner.
@@ -27,7 +27,7 @@ static int RunWithPrivateCounter(char** argv) {
     const pid_t child = fork();
     if (child == 0) {
         setenv("XDG_RUNTIME_DIR", dir, 1);
-        setenv(PRIVATE_MARK, dir, 1);
+        setenv(kPrivateMark, dir, 1);
         execv("/proc/self/exe", argv);
         std::perror("execv");
         _exit(127);
@@ -42,7 +42,7 @@ static int RunWithPrivateCounter(char** argv) {
 }
 
 int main(int argc, char** argv) {
-    if (std::getenv(PRIVATE_MARK) == nullptr) return RunWithPrivateCounter(argv);
+    if (std::getenv(kPrivateMark) == nullptr) return RunWithPrivateCounter(argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

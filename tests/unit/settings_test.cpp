@@ -27,7 +27,7 @@ Outcome Read(const std::vector<const char*>& args) {
     size_t size = 0;
     FILE* stream = open_memstream(&buffer, &size);
     Outcome outcome{};
-    outcome.accepted = ReadArguments(argv.data(), outcome.meter, outcome.window, stream);
+    outcome.accepted = ReadSettings(argv.data(), outcome.meter, outcome.window, stream);
     // The buffer and size follow the stream only as it is flushed.
     if (size > 0) outcome.diagnostics.assign(buffer, size);
     std::fclose(stream);
@@ -67,7 +67,7 @@ struct ArgumentCase {
     const char* diagnostics;
 };
 
-const ArgumentCase argumentCases[] = {
+const ArgumentCase kArgumentCases[] = {
     {{}, true, Unchanged, ""},
     {{"-"}, true, Unchanged, ""},
     // Flags, run together or not; the later of -h and -v wins.
@@ -304,8 +304,8 @@ const ArgumentCase argumentCases[] = {
      ""},
 };
 
-TEST(ReadArguments, TableOfArgumentLists) {
-    for (const ArgumentCase& c : argumentCases) {
+TEST(ReadSettings, TableOfArgumentLists) {
+    for (const ArgumentCase& c : kArgumentCases) {
         std::string shown;
         for (const char* arg : c.args) shown += std::string(" [") + arg + "]";
         SCOPED_TRACE("arguments:" + shown);
@@ -322,7 +322,7 @@ TEST(ReadArguments, TableOfArgumentLists) {
 }
 
 // Option values convert like atoi, saturating beyond the 32-bit range.
-TEST(ReadArguments, ValuesConvertLikeAtoi) {
+TEST(ReadSettings, ValuesConvertLikeAtoi) {
     const struct {
         const char* text;
         int32_t value;
@@ -355,11 +355,11 @@ TEST(ReadArguments, ValuesConvertLikeAtoi) {
 }
 
 // An argument list without even the program name has nothing to read.
-TEST(ReadArguments, EmptyListKeepsTheDefaults) {
+TEST(ReadSettings, EmptyListKeepsTheDefaults) {
     const char* const argv[] = {nullptr};
     MeterSettings meter;
     WindowGeometry window;
-    EXPECT_TRUE(ReadArguments(argv, meter, window, stderr));
+    EXPECT_TRUE(ReadSettings(argv, meter, window, stderr));
     ExpectSettings(meter, MeterSettings{});
     ExpectGeometry(window, WindowGeometry{});
 }

@@ -16,10 +16,10 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-constexpr HWND CLIENT = 0x301;  // the fake's client of frame 0x300
+constexpr HWND kClient = 0x301;  // the fake's client of frame 0x300
 
 // The calls that bring the meter up, up to the message loop.
-const Calls START_UP = {
+const Calls kStartUp = {
     "WinInitialize(0)",
     "WinCreateMsgQueue(0x100, 0)",
     "DosExitList(1, routine)",
@@ -63,12 +63,12 @@ protected:
 };
 
 TEST_F(StartUp, NormalRunShutsDownInOrder) {
-    WinPostMsg(CLIENT, WM_CLOSE, 0, 0);  // waiting when the loop starts, as after q
+    WinPostMsg(kClient, WM_CLOSE, 0, 0);  // waiting when the loop starts, as after q
     std::string diagnostics;
-    EXPECT_EQ(Run(diagnostics), EXIT_PROGRAM_END);
+    EXPECT_EQ(Run(diagnostics), kExitProgramEnd);
     EXPECT_EQ(diagnostics, "");
     EXPECT_EQ(fake::Calls(), Joined({{"WinPostMsg(0x301, 0x29, 0x0, 0x0)"},
-                                     START_UP,
+                                     kStartUp,
                                      {
                                          "WinGetMsg(0x100, 0x0, 0, 0)",
                                          "WinDispatchMsg(0x100, 0x29)",
@@ -86,8 +86,8 @@ TEST_F(StartUp, NormalRunShutsDownInOrder) {
 }
 
 TEST_F(StartUp, EarlyFailuresCleanUpAndEndSilently) {
-    const Calls throughClass(START_UP.begin(), START_UP.begin() + 4);
-    const Calls throughFrame(START_UP.begin(), START_UP.begin() + 5);
+    const Calls throughClass(kStartUp.begin(), kStartUp.begin() + 4);
+    const Calls throughFrame(kStartUp.begin(), kStartUp.begin() + 5);
     const struct {
         const char* name;
         void (*arrange)();
@@ -107,7 +107,7 @@ TEST_F(StartUp, EarlyFailuresCleanUpAndEndSilently) {
         StartFresh();
         c.arrange();
         std::string diagnostics;
-        EXPECT_EQ(Run(diagnostics), EXIT_PROGRAM_END);
+        EXPECT_EQ(Run(diagnostics), kExitProgramEnd);
         EXPECT_EQ(diagnostics, "");
         EXPECT_EQ(fake::Calls(), c.calls);
         EXPECT_EQ(fake::InstalledHook(), nullptr);
@@ -120,10 +120,10 @@ TEST_F(StartUp, EarlyFailuresCleanUpAndEndSilently) {
 TEST_F(StartUp, MissingModuleKeepsTheMeterAndFreesNothing) {
     fake::results.queryModuleHandle = ERROR_MOD_NOT_FOUND;
     meterValue = 100;
-    WinPostMsg(CLIENT, WM_TIMER, METER_TIMER_ID, 0);
-    WinPostMsg(CLIENT, WM_CLOSE, 0, 0);
+    WinPostMsg(kClient, WM_TIMER, kMeterTimerId, 0);
+    WinPostMsg(kClient, WM_CLOSE, 0, 0);
     std::string diagnostics;
-    EXPECT_EQ(Run(diagnostics), EXIT_PROGRAM_END);
+    EXPECT_EQ(Run(diagnostics), kExitProgramEnd);
     EXPECT_EQ(meterValue, 88);
     EXPECT_EQ(fake::CallsStartingWith("WinSetWindowPos").size(), 1u) << "the window is shown";
     EXPECT_TRUE(fake::CallsStartingWith("WinSetHook").empty());
@@ -133,7 +133,7 @@ TEST_F(StartUp, MissingModuleKeepsTheMeterAndFreesNothing) {
 }
 
 TEST_F(StartUp, ExitRoutineReleasesTheHookOnce) {
-    ASSERT_EQ(BusyBarInit(CLIENT), TRUE);
+    ASSERT_EQ(BusyBarInit(kClient), TRUE);
     ASSERT_NE(fake::InstalledHook(), nullptr);
     const size_t mark = fake::Calls().size();
 

@@ -136,10 +136,7 @@ MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 std::span<const WindowSystem* const> WindowSystems() { return kSystems; }
 
-const HookSources& InputSources() {
-    static const HookSources none{};
-    return none;
-}
+std::span<const HookSource* const> InputSources(bool) { return {}; }
 
 bool IsWaylandSession() { return false; }
 
@@ -179,7 +176,7 @@ protected:
     // Hands out the WM_PAINT that the queue would, and dispatches it; false when none waits.
     bool DispatchPaint() {
         QMSG qmsg{};
-        if (!TakePaint(NULLHANDLE, &qmsg)) return false;
+        if (!TakeWindowPaint(NULLHANDLE, &qmsg)) return false;
         EXPECT_EQ(qmsg.hwnd, clientWindow);
         EXPECT_EQ(qmsg.msg, WM_PAINT);
         WinDispatchMsg(hab, &qmsg);
@@ -309,7 +306,7 @@ TEST_F(StdWindowTest, APaintFillsOnlyKnownColoursAndEndsOnce) {
     client.paintRed = false;
     ASSERT_TRUE(WinInvalidateRect(clientWindow, nullptr, FALSE));
     QMSG qmsg{};
-    ASSERT_TRUE(TakePaint(NULLHANDLE, &qmsg));
+    ASSERT_TRUE(TakeWindowPaint(NULLHANDLE, &qmsg));
     const HPS hps = WinBeginPaint(clientWindow, 0, nullptr);
     ASSERT_NE(hps, 0U);
     EXPECT_EQ(WinBeginPaint(clientWindow, 0, nullptr), 0U) << "a second paint at once";

@@ -8,9 +8,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/message_queue.h"
 #include "core/std_window.h"
-#include "core/timers.h"
+#include "core/win_anchor.h"
+#include "core/win_queue.h"
+#include "core/win_timer.h"
 #include "pm.h"
 
 namespace {
@@ -32,7 +33,7 @@ std::vector<Posted> queue;
 bool IsAnchorBlock(HAB hab) { return hab == kAnchor; }
 
 // Only timers of no window are started here, and those never look a window up.
-StdWindow* FindWindow(HWND) { return nullptr; }
+StdWindow* FindStdWindow(HWND) { return nullptr; }
 
 BOOL PostToQueue(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM) {
     queue.push_back({hwnd, msg, mp1});

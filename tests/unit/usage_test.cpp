@@ -1,4 +1,6 @@
 // Tests of the usage text and the tones that announce it.
+#include "usage.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>  // for dup, dup2, pread
 
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "fake_pm.h"
-#include "settings.h"
 
 namespace {
 

@@ -138,10 +138,12 @@ static bool ReadGnomeIdle(bool force, bool* any) {
     return processed >= 0;
 }
 
-const HookSource kGnomeIdleSource = {"org.gnome.Mutter.IdleMonitor",
-                                     OpenGnomeIdle,
-                                     CloseGnomeIdle,
-                                     GnomeIdleFd,
-                                     ReadGnomeIdle,
-                                     0,  // notifications come once per burst of input at most
-                                     kCompositorActivityNotice};
+const HookSource kGnomeIdleSource = {
+    .name = "org.gnome.Mutter.IdleMonitor",
+    .open = OpenGnomeIdle,
+    .close = CloseGnomeIdle,
+    .pollFd = GnomeIdleFd,
+    .read = ReadGnomeIdle,
+    .quietNs = 0,  // notifications come once per burst of input at most
+    .waylandNotice = kCompositorActivityNotice,
+};

@@ -40,10 +40,12 @@ static bool OpenExtIdle() {
     return true;
 }
 
-const HookSource kExtIdleSource = {"ext-idle-notify",
-                                   OpenExtIdle,
-                                   CloseExtIdle,
-                                   IdleConnectionFd,
-                                   ReadIdleActivity,
-                                   0,  // notifications come once per burst of input at most
-                                   kCompositorActivityNotice};
+const HookSource kExtIdleSource = {
+    .name = "ext-idle-notify",
+    .open = OpenExtIdle,
+    .close = CloseExtIdle,
+    .pollFd = IdleConnectionFd,
+    .read = ReadIdleActivity,
+    .quietNs = 0,  // notifications come once per burst of input at most
+    .waylandNotice = kCompositorActivityNotice,
+};

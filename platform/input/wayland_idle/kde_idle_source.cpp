@@ -38,10 +38,12 @@ static bool OpenKdeIdle() {
     return true;
 }
 
-const HookSource kKdeIdleSource = {"org_kde_kwin_idle",
-                                   OpenKdeIdle,
-                                   CloseKdeIdle,
-                                   IdleConnectionFd,
-                                   ReadIdleActivity,
-                                   0,  // notifications come once per burst of input at most
-                                   kCompositorActivityNotice};
+const HookSource kKdeIdleSource = {
+    .name = "org_kde_kwin_idle",
+    .open = OpenKdeIdle,
+    .close = CloseKdeIdle,
+    .pollFd = IdleConnectionFd,
+    .read = ReadIdleActivity,
+    .quietNs = 0,  // notifications come once per burst of input at most
+    .waylandNotice = kCompositorActivityNotice,
+};
