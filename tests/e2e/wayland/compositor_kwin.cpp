@@ -1,11 +1,11 @@
 // kwin headless, its input through org_kde_kwin_fake_input (kwin_fake_input), its windows
-// listed by a script it runs.
+// listed by a script it runs; and kwin's driver.
 #include <sys/stat.h>  // for chmod
 
 #include <cstdio>  // for std::sscanf
 #include <fstream>
 
-#include "compositor_session.h"
+#include "compositor_driver.h"
 #include "compositor_start.h"
 #include "text_file.h"  // for ReadText, WriteFile
 
@@ -116,3 +116,48 @@ bool FakeInputKeys(const CompositorSession& session, int count) {
 bool FakeInputMotion(const CompositorSession& session, int count) {
     return KwinFakeInput(session, "motion", count);
 }
+
+static bool KwinStart(DrivenCompositor* run, const std::string& dir, std::string* why) {
+    if (!StartKwin(run->session, dir, run->width, run->height)) {
+        *why = DidNotStart(*run->session);
+        return false;
+    }
+    // A seat without input devices has no pointer, and busybar would see no click; the device of
+    // each fake input command goes with the command.
+    return HoldPointerDevice(run, {KWIN_FAKE_INPUT_PATH, "hold"}, why);
+}
+
+static bool KwinType(DrivenCompositor* run, std::string_view text) {
+    return FakeInputType(*run->session, text);
+}
+
+static bool KwinTapUp(DrivenCompositor* run) { return FakeInputArrow(*run->session, true); }
+
+static bool KwinMovePointer(DrivenCompositor* run, int x, int y) {
+    return FakeInputMovePointer(*run->session, x, y);
+}
+
+static bool KwinClick(DrivenCompositor* run) { return FakeInputClick(*run->session); }
+
+// kwin has no screenshots for a client: the places of busybar's windows come from its list.
+static bool KwinBusybarWindows(DrivenCompositor* run, std::vector<OutputRect>* frames) {
+    std::vector<KwinWindow> windows;
+    if (!KwinWindows(*run->session, &windows)) return false;
+    frames->clear();
+    for (const KwinWindow& w : windows) {
+        if (w.resourceClass == "busybar") frames->push_back(w.rect);
+    }
+    return true;
+}
+
+const CompositorDriver kKwinDriver = {
+    .start = KwinStart,
+    .type = KwinType,
+    .tapUp = KwinTapUp,
+    .movePointer = KwinMovePointer,
+    .click = KwinClick,
+    .screenshot = nullptr,
+    .windowImage = nullptr,
+    .busybarWindows = KwinBusybarWindows,
+    .keyboardInProtocolLog = true,
+};

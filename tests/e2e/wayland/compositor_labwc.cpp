@@ -1,8 +1,8 @@
 // labwc headless, its output sized with wlr-randr, its pointer moved and clicked through the
-// virtual-pointer protocol (wlrctl).
+// virtual-pointer protocol (wlrctl); and labwc's driver.
 #include <dirent.h>  // for opendir, readdir
 
-#include "compositor_session.h"
+#include "compositor_driver.h"
 #include "compositor_start.h"
 
 // The name of the first entry of the directory that begins with `prefix` and, when `socket`,
@@ -59,16 +59,40 @@ bool StartLabwc(CompositorSession* session, const std::string& dir, int width, i
         sized, [&] { return Running(&session->process); }, kStartTimeout);
 }
 
-bool WlrctlMovePointer(const CompositorSession& session, int x, int y) {
-    // The compositor keeps the pointer on its outputs: a long way up and left is the top left.
-    return RunToEnd(SessionClient(session, {"wlrctl", "pointer", "move", "-100000", "-100000"}),
-                    kCommandTimeout) &&
-           RunToEnd(SessionClient(session, {"wlrctl", "pointer", "move", std::to_string(x),
-                                            std::to_string(y)}),
+static bool LabwcStart(DrivenCompositor* run, const std::string& dir, std::string* why) {
+    if (!StartLabwc(run->session, dir, run->width, run->height)) {
+        *why = DidNotStart(*run->session);
+        return false;
+    }
+    // A seat without input devices has no pointer, and no client would see a click (wlrctl's
+    // device goes with each command).
+    return HoldPointerDevice(run, {VIRTUAL_POINTER_PATH}, why);
+}
+
+// wlrctl moves the pointer by so much only: the compositor keeps it on its outputs, so a long
+// way up and left is the top left, from where it goes to the place.
+static bool LabwcMovePointer(DrivenCompositor* run, int x, int y) {
+    return RunToEnd(
+               SessionClient(*run->session, {"wlrctl", "pointer", "move", "-100000", "-100000"}),
+               kCommandTimeout) &&
+           RunToEnd(SessionClient(*run->session, {"wlrctl", "pointer", "move", std::to_string(x),
+                                                  std::to_string(y)}),
                     kCommandTimeout);
 }
 
-bool WlrctlClick(const CompositorSession& session) {
-    return RunToEnd(SessionClient(session, {"wlrctl", "pointer", "click", "left"}),
+static bool LabwcClick(DrivenCompositor* run) {
+    return RunToEnd(SessionClient(*run->session, {"wlrctl", "pointer", "click", "left"}),
                     kCommandTimeout);
 }
+
+const CompositorDriver kLabwcDriver = {
+    .start = LabwcStart,
+    .type = WtypeType,
+    .tapUp = WtypeTapUp,
+    .movePointer = LabwcMovePointer,
+    .click = LabwcClick,
+    .screenshot = GrimScreenshot,
+    .windowImage = nullptr,
+    .busybarWindows = nullptr,
+    .virtualKeyboard = true,
+};

@@ -1,13 +1,21 @@
 // mutter and gnome-shell (mutter with GNOME's shell) headless on a session bus of their own,
-// their input through the RemoteDesktop D-Bus API (remote_desktop_input).
+// their input through the RemoteDesktop D-Bus API (remote_desktop_input); and their drivers,
+// for which busybar is an X window of their Xwayland, read there.
 #include <fcntl.h>   // for O_CLOEXEC
+#include <stdlib.h>  // for setenv
 #include <unistd.h>  // for pipe2, write, close, chown
 
+#include <cstdio>  // for std::snprintf
 #include <filesystem>
 
-#include "compositor_session.h"
+#include "compositor_driver.h"
 #include "compositor_start.h"
-#include "text_file.h"  // for MakeDirectories, WriteFile
+#include "text_file.h"   // for MakeDirectories, WriteFile
+#include "wait_until.h"  // for WaitUntil without a process to watch
+
+constexpr Millis kShownTimeout{20'000};
+// The left button, as evdev numbers it.
+constexpr int kLeftButton = 272;
 
 // The file mutter writes Xwayland's cookie into, $XDG_RUNTIME_DIR/.mutter-Xwaylandauth.XXXXXX;
 // empty while there is none.
@@ -156,3 +164,126 @@ bool CloseRemoteDesktop(RemoteDesktop* remote) {
     EndChild(&remote->process);
     return end.kind == ChildEnd::kExited && end.code == 0;
 }
+
+// Readies what drives the session: Xwayland's cookie for the test's own connection to it, and
+// one session of the input API.
+static bool ConnectMutterInput(DrivenCompositor* run, std::string* why) {
+    for (const std::string& entry : run->session->env) {
+        if (entry.starts_with("XAUTHORITY=") && setenv("XAUTHORITY", entry.c_str() + 11, 1) != 0) {
+            *why = "has an XAUTHORITY the test cannot take";
+            return false;
+        }
+    }
+    if (!ConnectDisplay(&run->xwayland, ":0")) {
+        *why = "has an Xwayland the test cannot connect to";
+        return false;
+    }
+    if (!OpenRemoteDesktop(*run->session, &run->remote)) {
+        *why = "has no session of its input API";
+        return false;
+    }
+    return true;
+}
+
+static bool MutterStart(DrivenCompositor* run, const std::string& dir, std::string* why) {
+    if (!StartMutter(run->session, dir, run->width, run->height, /*xwayland=*/true)) {
+        *why = DidNotStart(*run->session);
+        return false;
+    }
+    return ConnectMutterInput(run, why);
+}
+
+static bool TapKeysyms(DrivenCompositor* run, const std::vector<uint32_t>& keysyms) {
+    for (const uint32_t keysym : keysyms) {
+        char step[16];
+        std::snprintf(step, sizeof step, "key=%x", keysym);
+        if (!RemoteDesktopStep(&run->remote, step)) return false;
+    }
+    return true;
+}
+
+static bool GnomeShellStart(DrivenCompositor* run, const std::string& dir, std::string* why) {
+    if (!StartGnomeShell(run->session, dir, run->width, run->height)) {
+        *why = DidNotStart(*run->session);
+        return false;
+    }
+    if (!ConnectMutterInput(run, why)) return false;
+    // Its overview, open at start, closed as a user would.
+    bool open = true;
+    auto closed = [&] {
+        return TapKeysyms(run, {kKeysymEscape}) && GnomeShellOverviewOpen(*run->session, &open) &&
+               !open;
+    };
+    if (!WaitUntil(closed, kShownTimeout)) {
+        *why = "keeps its overview open";
+        return false;
+    }
+    return true;
+}
+
+static bool MutterType(DrivenCompositor* run, std::string_view text) {
+    return TapKeysyms(run, TextKeysyms(text));
+}
+
+static bool MutterTapUp(DrivenCompositor* run) { return TapKeysyms(run, {kKeysymUp}); }
+
+// The input API moves the pointer only by so much: from the bottom right corner, where a move a
+// long way down and right leaves it (one down and left opened gnome-shell's overview here, as its
+// top left corner does).
+static bool MutterMovePointer(DrivenCompositor* run, int x, int y) {
+    return RemoteDesktopStep(&run->remote, "move=4000,4000") &&
+           RemoteDesktopStep(&run->remote, "move=" + std::to_string(x - (run->width - 1)) + "," +
+                                               std::to_string(y - (run->height - 1)));
+}
+
+static bool MutterClick(DrivenCompositor* run) {
+    return RemoteDesktopStep(&run->remote, "press=" + std::to_string(kLeftButton)) &&
+           RemoteDesktopStep(&run->remote, "release=" + std::to_string(kLeftButton));
+}
+
+// busybar's X windows that are shown, each with where it is.
+static std::vector<std::pair<uint32_t, OutputRect>> XFrames(DrivenCompositor* run) {
+    std::vector<std::pair<uint32_t, OutputRect>> frames;
+    for (const uint32_t window : FindWindowsByClass(&run->xwayland, "busybar", "busybar")) {
+        WindowPlace place;
+        if (IsViewable(&run->xwayland, window) &&
+            QueryWindowPlace(&run->xwayland, window, &place)) {
+            frames.push_back({window, OutputRect{place.OuterX(), place.OuterY(), place.OuterWidth(),
+                                                 place.OuterHeight()}});
+        }
+    }
+    return frames;
+}
+
+static bool MutterWindowImage(DrivenCompositor* run, const OutputRect& rect, Image* image) {
+    for (const auto& [window, place] : XFrames(run)) {
+        if (place.x == rect.x && place.y == rect.y && place.width == rect.width &&
+            place.height == rect.height) {
+            return GrabImage(&run->xwayland, window, 0, 0, rect.width, rect.height, image);
+        }
+    }
+    return false;
+}
+
+static bool MutterBusybarWindows(DrivenCompositor* run, std::vector<OutputRect>* windows) {
+    windows->clear();
+    for (const auto& [window, place] : XFrames(run)) windows->push_back(place);
+    return true;
+}
+
+// mutter's and gnome-shell's drivers, which differ only in their start.
+static constexpr CompositorDriver MutterDriver(decltype(CompositorDriver::start) start) {
+    return {
+        .start = start,
+        .type = MutterType,
+        .tapUp = MutterTapUp,
+        .movePointer = MutterMovePointer,
+        .click = MutterClick,
+        .screenshot = nullptr,
+        .windowImage = MutterWindowImage,
+        .busybarWindows = MutterBusybarWindows,
+    };
+}
+
+const CompositorDriver kMutterDriver = MutterDriver(MutterStart);
+const CompositorDriver kGnomeShellDriver = MutterDriver(GnomeShellStart);

@@ -123,11 +123,6 @@ bool TypeText(const CompositorSession& session, std::string_view text,
 bool MovePointer(const CompositorSession& session, int x, int y);
 bool ClickPointer(const CompositorSession& session, int button);
 
-// Moves the pointer to a place on the output, and clicks the left button where it is, through
-// the virtual-pointer protocol (wlrctl), as on labwc.
-bool WlrctlMovePointer(const CompositorSession& session, int x, int y);
-bool WlrctlClick(const CompositorSession& session);
-
 // Taps a key `count` times, or moves the pointer by a pixel `count` times, through mutter's
 // RemoteDesktop D-Bus API (remote_desktop_input).
 bool RemoteDesktopKeys(const CompositorSession& session, int count);

@@ -1,12 +1,12 @@
 // sway headless, nested in another sway, asked through its IPC (swaymsg), its tree read with jq,
-// its pointer moved and clicked through its seat.
+// its pointer moved and clicked through its seat; and sway's driver.
 #include <sys/stat.h>  // for chmod
 
 #include <cstdint>
 #include <cstdio>  // for std::sscanf
 #include <fstream>
 
-#include "compositor_session.h"
+#include "compositor_driver.h"
 #include "compositor_start.h"
 #include "text_file.h"  // for MakeDirectories, WriteFile
 
@@ -186,3 +186,33 @@ bool ClickPointer(const CompositorSession& session, int button) {
     return SwayMsg(session, {"seat", "seat0", "cursor", "press", name}) &&
            SwayMsg(session, {"seat", "seat0", "cursor", "release", name});
 }
+
+static bool SwayStart(DrivenCompositor* run, const std::string& dir, std::string* why) {
+    SwayOptions options;
+    options.width = run->width;
+    options.height = run->height;
+    if (!StartSway(run->session, dir, options)) {
+        *why = DidNotStart(*run->session);
+        return false;
+    }
+    // A seat without input devices has no pointer, and no client would see a click.
+    return HoldPointerDevice(run, {VIRTUAL_POINTER_PATH}, why);
+}
+
+static bool SwayMovePointer(DrivenCompositor* run, int x, int y) {
+    return MovePointer(*run->session, x, y);
+}
+
+static bool SwayClick(DrivenCompositor* run) { return ClickPointer(*run->session, 1); }
+
+const CompositorDriver kSwayDriver = {
+    .start = SwayStart,
+    .type = WtypeType,
+    .tapUp = WtypeTapUp,
+    .movePointer = SwayMovePointer,
+    .click = SwayClick,
+    .screenshot = GrimScreenshot,
+    .windowImage = nullptr,
+    .busybarWindows = nullptr,
+    .virtualKeyboard = true,
+};

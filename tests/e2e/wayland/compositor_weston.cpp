@@ -1,11 +1,16 @@
-// weston on its X11 backend, in a window of an Xvfb that gives it its input, with its
-// Xwayland.
+// weston on its X11 backend, in a window of an Xvfb that gives it its input, with its Xwayland;
+// and weston's driver, which types, moves and clicks through that Xvfb and reads the output
+// from it.
 #include <cstdint>
 #include <cstdio>  // for std::snprintf
 
-#include "compositor_session.h"
+#include "compositor_driver.h"
 #include "compositor_start.h"
-#include "text_file.h"  // for ReadText, WriteFile
+#include "text_file.h"   // for ReadText, WriteFile
+#include "wait_until.h"  // for WaitUntil without a process to watch
+#include "xtest_input.h"
+
+constexpr Millis kShownTimeout{20'000};
 
 bool XwaylandDisplayFromLog(const std::string& log, std::string* name) {
     static constexpr std::string_view kListening = "xserver listening on display ";
@@ -53,3 +58,59 @@ bool StartWeston(CompositorSession* session, const std::string& dir,
     session->env.push_back("DISPLAY=" + xwayland);
     return true;
 }
+
+static bool WestonScreenshot(DrivenCompositor* run, const OutputRect& rect, Image* image) {
+    return GrabImage(&run->outerDisplay, run->outerDisplay.root, rect.x, rect.y, rect.width,
+                     rect.height, image);
+}
+
+static bool WestonStart(DrivenCompositor* run, const std::string& dir, std::string* why) {
+    if (!StartXvfb(&run->outer, run->width, run->height, dir + "/xvfb.log") ||
+        !ConnectDisplay(&run->outerDisplay, run->outer.name)) {
+        *why = "has no Xvfb to show it";
+        return false;
+    }
+    auto drawn = [&] {
+        // Its desktop is drawn: the output's corner shows it.
+        Image corner;
+        return WestonScreenshot(run, OutputRect{0, 0, 1, 1}, &corner) &&
+               PixelAt(corner, 0, 0) == kWestonBackground;
+    };
+    if (!StartWeston(run->session, dir, run->outer.name, run->width, run->height) ||
+        !WaitUntil(drawn, kShownTimeout)) {
+        *why = DidNotStart(*run->session);
+        return false;
+    }
+    return true;
+}
+
+static bool TapKeysyms(DrivenCompositor* run, const std::vector<uint32_t>& keysyms) {
+    for (const uint32_t keysym : keysyms) {
+        const uint8_t keycode = KeycodeForKeysym(&run->outerDisplay, keysym);
+        if (keycode == 0 || !TapKey(&run->outerDisplay, keycode)) return false;
+    }
+    return true;
+}
+
+static bool WestonType(DrivenCompositor* run, std::string_view text) {
+    return TapKeysyms(run, TextKeysyms(text));
+}
+
+static bool WestonTapUp(DrivenCompositor* run) { return TapKeysyms(run, {kKeysymUp}); }
+
+static bool WestonMovePointer(DrivenCompositor* run, int x, int y) {
+    return MovePointerTo(&run->outerDisplay, x, y);
+}
+
+static bool WestonClick(DrivenCompositor* run) { return ClickButton(&run->outerDisplay, 1); }
+
+const CompositorDriver kWestonDriver = {
+    .start = WestonStart,
+    .type = WestonType,
+    .tapUp = WestonTapUp,
+    .movePointer = WestonMovePointer,
+    .click = WestonClick,
+    .screenshot = WestonScreenshot,
+    .windowImage = nullptr,
+    .busybarWindows = nullptr,
+};
