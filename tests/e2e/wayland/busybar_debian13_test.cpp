@@ -6,7 +6,6 @@
 // 6.3, where the meter is a layer surface, and weston 14, mutter 48 and gnome-shell 48, where it
 // is an X window through their Xwayland.
 #include <gtest/gtest.h>
-#include <stdlib.h>  // for setenv
 
 #include <algorithm>
 #include <chrono>
@@ -21,14 +20,13 @@
 #include <vector>
 
 #include "busybar_session.h"
+#include "compositor_driver.h"
 #include "debian13_root.h"
 #include "desktop_state.h"
 #include "text_file.h"
 #include "wait_until.h"
 #include "wayland_fixture.h"
 #include "x_display.h"
-#include "x_server.h"
-#include "xtest_input.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -46,8 +44,6 @@ constexpr Millis kTypingPause{10'000};
 // Twice the compositors' repeat delay: a key released sooner has not repeated by then.
 constexpr Millis kRepeatSettle{1'200};
 
-enum class Compositor { kSway, kLabwc, kKwin, kWeston, kMutter, kGnomeShell };
-
 // A terminal the test types into: the file its `cat` writes, and what that held once the
 // terminal had the keyboard.
 struct Terminal {
@@ -57,7 +53,7 @@ struct Terminal {
 
 struct CompositorCase {
     const char* name;
-    Compositor compositor;
+    const CompositorDriver* driver;  // how the test starts it and drives it
     // Why a click on the meter does not give it the keys there (the click tests leave the
     // compositor out); null where it does.
     const char* clickGivesNoKeys = nullptr;
@@ -73,17 +69,20 @@ struct CompositorCase {
 static void PrintTo(const CompositorCase& c, std::ostream* out) { *out << c.name; }
 
 static const CompositorCase kCompositors[] = {
-    {"Sway", Compositor::kSway},
-    {"Labwc", Compositor::kLabwc, nullptr, 0,
-     "labwc moves no focus away from a top-layer surface that asks for the keys exclusively, and "
-     "takes the keys at once from one that asks on demand instead, so no leave ever tells the "
-     "meter; the keys come back when the pointer leaves it"},
-    {"Kwin", Compositor::kKwin},
-    {"Weston", Compositor::kWeston,
-     "weston's X window manager focuses every window it manages as it maps, so the meter is left "
-     "unmanaged there and never takes the keys"},
-    {"Mutter", Compositor::kMutter},
-    {"GnomeShell", Compositor::kGnomeShell, nullptr, 32},
+    {.name = "Sway", .driver = &kSwayDriver},
+    {.name = "Labwc",
+     .driver = &kLabwcDriver,
+     .focusStaysOnMeter =
+         "labwc moves no focus away from a top-layer surface that asks for the keys exclusively, "
+         "and takes the keys at once from one that asks on demand instead, so no leave ever tells "
+         "the meter; the keys come back when the pointer leaves it"},
+    {.name = "Kwin", .driver = &kKwinDriver},
+    {.name = "Weston",
+     .driver = &kWestonDriver,
+     .clickGivesNoKeys = "weston's X window manager focuses every window it manages as it maps, so "
+                         "the meter is left unmanaged there and never takes the keys"},
+    {.name = "Mutter", .driver = &kMutterDriver},
+    {.name = "GnomeShell", .driver = &kGnomeShellDriver, .topBar = 32},
 };
 
 // The rows of the table for which `keep` holds.
@@ -99,24 +98,12 @@ static std::string CaseName(const ::testing::TestParamInfo<CompositorCase>& para
     return param.param.name;
 }
 
-// The left button, as evdev numbers it (mutter's input API); the keysyms of Return, Up and
-// Escape.
-constexpr int kLeftButton = 272;
-constexpr uint32_t kKeysymReturn = 0xFF0D;
-constexpr uint32_t kKeysymUp = 0xFF52;
-constexpr uint32_t kKeysymEscape = 0xFF1B;
-
-// Where a frame lies on the output, top left origin.
-struct FrameRect {
-    int x, y, width, height;
-};
-
 // A meter whose period is far longer than any test, so that only its arrow keys move it, on a
 // short scale: Up takes it from 0 to 2, then to 4.
 static const std::vector<std::string> kKeyedMeter = {
     "-c", "1000", "-m", "9", "-n", "3", "-w", "6", "-u", "2", "-d", "3", "20x200+100+100"};
 // Where the keyed meter is asked to be ("20x200+100+100": 100 from the left and the bottom).
-static constexpr FrameRect kKeyedFrame{100, kHeight - 100 - 200, 20, 200};
+static constexpr OutputRect kKeyedFrame{100, kHeight - 100 - 200, 20, 200};
 // The meter is clicked in its top rows; a pointer drawn there (labwc draws it into screenshots)
 // stays above this row of the client, below which the bar is read.
 static constexpr int kClickRow = 40;
@@ -126,17 +113,9 @@ static constexpr int kTerminalY = kHeight / 2;
 
 class Debian13Test : public WaylandTest, public ::testing::WithParamInterface<CompositorCase> {
 protected:
-    Compositor compositor = GetParam().compositor;
-    // mutter and gnome-shell: busybar is an X client of their Xwayland, which the test reads,
-    // and input goes through one session of their RemoteDesktop API for the whole test (a
-    // button reaches an X window only from a session that moved the pointer onto it).
-    bool mutterInput = compositor == Compositor::kMutter || compositor == Compositor::kGnomeShell;
-    XDisplay xwayland;
-    RemoteDesktop remote;
-    // weston: the Xvfb its X11 backend shows its output in and takes input from.
-    XServer outer;
-    XDisplay outerDisplay;
-    Terminal terminal;  // the one terminal of most tests
+    const CompositorDriver& driver = *GetParam().driver;
+    DrivenCompositor driven;  // the compositor and what drives it
+    Terminal terminal;        // the one terminal of most tests
 
     void SetUp() override {
         WaylandTest::SetUp();
@@ -150,168 +129,22 @@ protected:
         ASSERT_TRUE(BindIntoDebian13Root(root, trees, &why)) << why;
         session.user.root = root;
         terminal.path = session.user.home + "/typed";
-        bool started = false;
-        switch (compositor) {
-            case Compositor::kSway: {
-                SwayOptions options;
-                options.width = kWidth;
-                options.height = kHeight;
-                started = StartSway(&session, tempDir, options);
-                break;
-            }
-            case Compositor::kLabwc:
-                started = StartLabwc(&session, tempDir, kWidth, kHeight);
-                break;
-            case Compositor::kKwin:
-                started = StartKwin(&session, tempDir, kWidth, kHeight);
-                break;
-            case Compositor::kWeston:
-                ASSERT_TRUE(StartXvfb(&outer, kWidth, kHeight, tempDir + "/xvfb.log"));
-                ASSERT_TRUE(ConnectDisplay(&outerDisplay, outer.name));
-                started = StartWeston(&session, tempDir, outer.name, kWidth, kHeight) &&
-                          WaitUntil(
-                              [&] {
-                                  // Its desktop is drawn: the output's corner shows it.
-                                  Image corner;
-                                  return GrabOutput(FrameRect{0, 0, 1, 1}, &corner) &&
-                                         PixelAt(corner, 0, 0) == kWestonBackground;
-                              },
-                              kShownTimeout);
-                break;
-            case Compositor::kMutter:
-                started = StartMutter(&session, tempDir, kWidth, kHeight, /*xwayland=*/true);
-                break;
-            case Compositor::kGnomeShell:
-                started = StartGnomeShell(&session, tempDir, kWidth, kHeight);
-                break;
-        }
-        ASSERT_TRUE(started) << GetParam().name << " did not start; its messages:\n"
-                             << CompositorLog();
-        if (mutterInput) {
-            for (const std::string& entry : session.env) {
-                if (entry.starts_with("XAUTHORITY=")) {
-                    ASSERT_EQ(setenv("XAUTHORITY", entry.c_str() + 11, 1), 0);
-                }
-            }
-            ASSERT_TRUE(ConnectDisplay(&xwayland, ":0")) << "cannot connect to the Xwayland";
-            ASSERT_TRUE(OpenRemoteDesktop(session, &remote));
-        }
-        if (compositor == Compositor::kGnomeShell) {
-            // Its overview, open at start, closed as a user would.
-            bool open = true;
-            ASSERT_TRUE(WaitUntil(
-                [&] {
-                    return TapKeysyms({kKeysymEscape}) && GnomeShellOverviewOpen(session, &open) &&
-                           !open;
-                },
-                kShownTimeout))
-                << "gnome-shell's overview stays open";
-        }
-        // A seat without input devices has no pointer, and no client would see a click: a
-        // pointer device stays for the whole test (those of wlrctl and of kwin's fake input go
-        // with each command).
-        if (compositor == Compositor::kSway || compositor == Compositor::kLabwc ||
-            compositor == Compositor::kKwin) {
-            Child* pointer =
-                SpawnClient(compositor == Compositor::kKwin
-                                ? std::vector<std::string>{KWIN_FAKE_INPUT_PATH, "hold"}
-                                : std::vector<std::string>{VIRTUAL_POINTER_PATH});
-            ASSERT_NE(pointer, nullptr);
-            ASSERT_TRUE(WaitForLine(pointer, Stream::kOut, "ready", kShownTimeout))
-                << "no virtual pointer: " << LinesSoFar(*pointer, Stream::kErr);
-        }
+        ASSERT_TRUE(StartDriven(driver, &session, tempDir, kWidth, kHeight, &driven, &why))
+            << GetParam().name << " " << why;
     }
 
     void TearDown() override {
-        if (remote.steps >= 0) {
-            EXPECT_TRUE(CloseRemoteDesktop(&remote));
-        }
-        DisconnectDisplay(&xwayland);
-        DisconnectDisplay(&outerDisplay);
+        EXPECT_TRUE(EndDriverInput(&driven));
         WaylandTest::TearDown();
-        StopXvfb(&outer);
+        EndOuterServer(&driven);
     }
 
-    // Taps the key of each of these keysyms: through mutter's input API or the Xvfb weston
-    // reads.
-    bool TapKeysyms(const std::vector<uint32_t>& keysyms) {
-        for (const uint32_t keysym : keysyms) {
-            if (compositor == Compositor::kWeston) {
-                const uint8_t keycode = KeycodeForKeysym(&outerDisplay, keysym);
-                if (keycode == 0 || !TapKey(&outerDisplay, keycode)) return false;
-            } else {
-                char step[16];
-                std::snprintf(step, sizeof step, "key=%x", keysym);
-                if (!RemoteDesktopStep(&remote, step)) return false;
-            }
-        }
-        return true;
-    }
-
-    // Types text ('\n' is Return) into whatever has the keyboard.
-    bool Type(std::string_view text) {
-        if (compositor == Compositor::kKwin) return FakeInputType(session, text);
-        if (compositor == Compositor::kWeston || mutterInput) {
-            // Printable ASCII characters are their own keysyms.
-            std::vector<uint32_t> keysyms;
-            for (const char c : text) {
-                keysyms.push_back(c == '\n' ? kKeysymReturn : static_cast<unsigned char>(c));
-            }
-            return TapKeysyms(keysyms);
-        }
-        std::vector<std::string> keys;
-        if (text.ends_with('\n')) {
-            text.remove_suffix(1);
-            keys.push_back("Return");
-        }
-        return TypeText(session, text, keys);
-    }
-
-    bool TypeUp() {
-        if (compositor == Compositor::kKwin) return FakeInputArrow(session, true);
-        if (compositor == Compositor::kWeston || mutterInput) return TapKeysyms({kKeysymUp});
-        return TypeText(session, "", {"Up"});
-    }
-
-    bool MoveTo(int x, int y) {
-        switch (compositor) {
-            case Compositor::kSway:
-                return MovePointer(session, x, y);
-            case Compositor::kLabwc:
-                return WlrctlMovePointer(session, x, y);
-            case Compositor::kKwin:
-                return FakeInputMovePointer(session, x, y);
-            case Compositor::kWeston:
-                return MovePointerTo(&outerDisplay, x, y);
-            case Compositor::kMutter:
-            case Compositor::kGnomeShell:
-                // The input API moves the pointer only by so much: from the bottom right corner,
-                // where a move a long way down and right leaves it (one down and left opened
-                // gnome-shell's overview here, as its top left corner does).
-                return RemoteDesktopStep(&remote, "move=4000,4000") &&
-                       RemoteDesktopStep(&remote, "move=" + std::to_string(x - (kWidth - 1)) + "," +
-                                                      std::to_string(y - (kHeight - 1)));
-        }
-        return false;
-    }
-
-    bool Click() {
-        switch (compositor) {
-            case Compositor::kSway:
-                return ClickPointer(session, 1);
-            case Compositor::kLabwc:
-                return WlrctlClick(session);
-            case Compositor::kKwin:
-                return FakeInputClick(session);
-            case Compositor::kWeston:
-                return ClickButton(&outerDisplay, 1);
-            case Compositor::kMutter:
-            case Compositor::kGnomeShell:
-                return RemoteDesktopStep(&remote, "press=" + std::to_string(kLeftButton)) &&
-                       RemoteDesktopStep(&remote, "release=" + std::to_string(kLeftButton));
-        }
-        return false;
-    }
+    // Through the compositor's driver: types text ('\n' is Return) into whatever has the
+    // keyboard, taps Up, puts the pointer at a place and clicks the left button there.
+    bool Type(std::string_view text) { return driver.type(&driven, text); }
+    bool TypeUp() { return driver.tapUp(&driven); }
+    bool MoveTo(int x, int y) { return driver.movePointer(&driven, x, y); }
+    bool Click() { return driver.click(&driven); }
 
     // Clicks a place: as the pointer arrives there, or after it rested there for a second. With
     // `window`, an X window there, the click waits until the X server has the pointer on it (a
@@ -321,8 +154,8 @@ protected:
         ASSERT_TRUE(MoveTo(x, y));
         if (window != 0) {
             auto arrived = [&] {
-                const uint32_t under = PointerWindow(&xwayland);
-                return under == window || under == TopLevelOf(&xwayland, window);
+                const uint32_t under = PointerWindow(&driven.xwayland);
+                return under == window || under == TopLevelOf(&driven.xwayland, window);
             };
             ASSERT_TRUE(
                 WaitUntil([&] { return arrived() || (MoveTo(x, y) && arrived()); }, kShownTimeout))
@@ -341,16 +174,17 @@ protected:
     void WaitForKeys(Child* busybar, uint32_t meter, bool onMeter) {
         if (meter != 0) {
             auto focused = [&] {
-                const uint32_t focus = QueryInputFocus(&xwayland);
-                const uint32_t active = ActiveWindow(&xwayland);
-                const uint32_t top = TopLevelOf(&xwayland, meter);
+                const uint32_t focus = QueryInputFocus(&driven.xwayland);
+                const uint32_t active = ActiveWindow(&driven.xwayland);
+                const uint32_t top = TopLevelOf(&driven.xwayland, meter);
                 return (focus == meter || focus == top) && (active == meter || active == top);
             };
             ASSERT_TRUE(WaitUntil([&] { return focused() == onMeter; }, kShownTimeout))
                 << (onMeter ? "busybar did not get the keyboard" : "busybar kept the keyboard")
-                << "; the X focus is on " << QueryInputFocus(&xwayland) << ", the active window is "
-                << ActiveWindow(&xwayland) << ", the meter is " << meter;
-        } else if (compositor == Compositor::kKwin) {
+                << "; the X focus is on " << QueryInputFocus(&driven.xwayland)
+                << ", the active window is " << ActiveWindow(&driven.xwayland) << ", the meter is "
+                << meter;
+        } else if (driver.keyboardInProtocolLog) {
             ASSERT_TRUE(
                 WaitUntil([&] { return KeyboardEntered(busybar) == onMeter; }, kShownTimeout))
                 << (onMeter ? "busybar did not get the keyboard" : "busybar kept the keyboard")
@@ -423,51 +257,32 @@ protected:
         EXPECT_EQ(end.code, kBusybarExitStatus);
     }
 
-    // Whether the test reads what the output shows: through the screencopy protocol (sway,
-    // labwc) or from the Xvfb that shows weston's output. Elsewhere it asks where the compositor
+    // Whether the test reads what the output shows (screenshots through the screencopy
+    // protocol, or the Xvfb that shows weston's output). Elsewhere it asks where the compositor
     // put busybar's windows.
-    bool Screenshots() const {
-        return compositor == Compositor::kSway || compositor == Compositor::kLabwc ||
-               compositor == Compositor::kWeston;
-    }
+    bool Screenshots() const { return driver.screenshot != nullptr; }
+
+    // Whether the test reads busybar's pixels: what the output shows, or its window's contents.
+    // Elsewhere busybar's protocol log says what it drew.
+    bool ReadsPixels() const { return Screenshots() || driver.windowImage != nullptr; }
+
+    // Whether busybar is an X window of the compositor's Xwayland that the test reads.
+    bool ReadsXwayland() const { return driven.xwayland.conn != nullptr; }
 
     // What the output shows in the rectangle.
-    bool GrabOutput(const FrameRect& rect, Image* image) {
-        if (compositor == Compositor::kWeston) {
-            return GrabImage(&outerDisplay, outerDisplay.root, rect.x, rect.y, rect.width,
-                             rect.height, image);
-        }
-        return Screenshot(session, OutputRect{rect.x, rect.y, rect.width, rect.height}, image);
+    bool GrabOutput(const OutputRect& rect, Image* image) {
+        return driver.screenshot(&driven, rect, image);
     }
 
-    // busybar's X windows on mutter's Xwayland, each with where it is.
-    std::vector<std::pair<uint32_t, FrameRect>> XFrames() {
-        std::vector<std::pair<uint32_t, FrameRect>> frames;
-        for (const uint32_t window : FindWindowsByClass(&xwayland, "busybar", "busybar")) {
-            WindowPlace place;
-            if (IsViewable(&xwayland, window) && QueryWindowPlace(&xwayland, window, &place)) {
-                frames.push_back({window, FrameRect{place.OuterX(), place.OuterY(),
-                                                    place.OuterWidth(), place.OuterHeight()}});
-            }
-        }
-        return frames;
-    }
-
-    // What busybar shows in the rectangle: the output there, or on mutter the contents of its X
-    // window that lies exactly there.
-    bool Grab(const FrameRect& rect, Image* image) {
-        if (!mutterInput) return GrabOutput(rect, image);
-        for (const auto& [window, place] : XFrames()) {
-            if (place.x == rect.x && place.y == rect.y && place.width == rect.width &&
-                place.height == rect.height) {
-                return GrabImage(&xwayland, window, 0, 0, rect.width, rect.height, image);
-            }
-        }
-        return false;
+    // What busybar shows in the rectangle: the output there, or the contents of its window that
+    // lies exactly there.
+    bool Grab(const OutputRect& rect, Image* image) {
+        if (Screenshots()) return GrabOutput(rect, image);
+        return driver.windowImage != nullptr && driver.windowImage(&driven, rect, image);
     }
 
     // Grabs the rectangle until `ready` holds for the image.
-    bool WaitForImage(const FrameRect& rect, const std::function<bool(const Image&)>& ready,
+    bool WaitForImage(const OutputRect& rect, const std::function<bool(const Image&)>& ready,
                       Image* image) {
         const Clock::time_point deadline = Clock::now() + kShownTimeout;
         while (Clock::now() < deadline) {
@@ -477,36 +292,28 @@ protected:
         return false;
     }
 
-    // Where busybar's windows are, as kwin lists them or as mutter's Xwayland has them.
-    std::vector<FrameRect> ListedFrames() {
-        std::vector<FrameRect> frames;
-        if (mutterInput) {
-            for (const auto& [window, place] : XFrames()) frames.push_back(place);
-            return frames;
-        }
-        std::vector<KwinWindow> windows;
-        if (!KwinWindows(session, &windows)) return frames;
-        for (const KwinWindow& w : windows) {
-            if (w.resourceClass == "busybar") {
-                frames.push_back(FrameRect{w.rect.x, w.rect.y, w.rect.width, w.rect.height});
-            }
+    // Where busybar's windows are, as the compositor has them.
+    std::vector<OutputRect> ListedFrames() {
+        std::vector<OutputRect> frames;
+        if (driver.busybarWindows == nullptr || !driver.busybarWindows(&driven, &frames)) {
+            frames.clear();
         }
         return frames;
     }
 
     // Waits until busybar has a window at each of the frames. *listed says where its windows
     // were last.
-    bool WaitForListedFrames(const std::vector<FrameRect>& frames, std::string* listed) {
+    bool WaitForListedFrames(const std::vector<OutputRect>& frames, std::string* listed) {
         const Clock::time_point deadline = Clock::now() + kShownTimeout;
         while (Clock::now() < deadline) {
-            const std::vector<FrameRect> shown = ListedFrames();
+            const std::vector<OutputRect> shown = ListedFrames();
             listed->clear();
-            for (const FrameRect& f : shown) {
+            for (const OutputRect& f : shown) {
                 *listed += std::to_string(f.x) + "," + std::to_string(f.y) + " " +
                            std::to_string(f.width) + "x" + std::to_string(f.height) + "\n";
             }
-            auto there = [&](const FrameRect& f) {
-                return std::any_of(shown.begin(), shown.end(), [&](const FrameRect& s) {
+            auto there = [&](const OutputRect& f) {
+                return std::any_of(shown.begin(), shown.end(), [&](const OutputRect& s) {
                     return s.x == f.x && s.y == f.y && s.width == f.width && s.height == f.height;
                 });
             };
@@ -517,11 +324,12 @@ protected:
     }
 
     // Waits until the meter's empty frame is shown at `frame`: its pixels where the compositor
-    // lets them be read, else kwin's own list of windows.
-    void WaitForEmptyFrame(const FrameRect& frame) {
-        if (compositor == Compositor::kKwin) {
+    // lets them be read, else the compositor's own list of windows.
+    void WaitForEmptyFrame(const OutputRect& frame) {
+        if (!ReadsPixels()) {
             std::string listed;
-            ASSERT_TRUE(WaitForListedFrames({frame}, &listed)) << "kwin's windows:\n" << listed;
+            ASSERT_TRUE(WaitForListedFrames({frame}, &listed)) << GetParam().name << "'s windows:\n"
+                                                               << listed;
             return;
         }
         Image image;
@@ -533,7 +341,7 @@ protected:
     // Waits until the keyed meter shows `value`: its pixels where they can be read, else the
     // last part busybar repainted (its protocol log), whose top is the new top of the bar.
     void WaitForValue(Child* busybar, int value) {
-        if (compositor == Compositor::kKwin) {
+        if (!ReadsPixels()) {
             const int top = kKeyedFrame.height - 1 - BarLength(kKeyedFrame.height - 2, value, 9);
             int y = -1;
             const Clock::time_point deadline = Clock::now() + kShownTimeout;
@@ -573,8 +381,8 @@ protected:
         const int meterY = kKeyedFrame.y + kClickRow / 8;
         // Through Xwayland, the meter's X window, which the pointer must reach before a click.
         uint32_t meter = 0;
-        if (mutterInput) {
-            meter = WaitForMappedWindow(&xwayland, "busybar", "busybar", kShownTimeout);
+        if (ReadsXwayland()) {
+            meter = WaitForMappedWindow(&driven.xwayland, "busybar", "busybar", kShownTimeout);
             ASSERT_NE(meter, 0u);
         }
 
@@ -696,7 +504,7 @@ TEST_P(Debian13ClickTest, ClickAfterThePointerRestedGivesTheKeysAndClickBackTake
 TEST_P(Debian13Test, FramesAreAtTheCornersAsked) {
     struct Corner {
         std::vector<std::string> args;
-        FrameRect frame;
+        OutputRect frame;
     };
     const std::vector<Corner> corners = {
         {{}, {kWidth - 10, kHeight - 234, 10, 234}},
@@ -705,18 +513,18 @@ TEST_P(Debian13Test, FramesAreAtTheCornersAsked) {
     Image before;
     const bool screenshots = Screenshots();
     if (screenshots) {
-        ASSERT_TRUE(GrabOutput(FrameRect{0, 0, kWidth, kHeight}, &before));
+        ASSERT_TRUE(GrabOutput(OutputRect{0, 0, kWidth, kHeight}, &before));
     }
     for (const Corner& corner : corners) ASSERT_NE(StartBusybar(corner.args), nullptr);
     if (!screenshots) {
-        std::vector<FrameRect> frames;
+        std::vector<OutputRect> frames;
         for (const Corner& corner : corners) frames.push_back(corner.frame);
         std::string listed;
         EXPECT_TRUE(WaitForListedFrames(frames, &listed)) << "busybar's windows:\n" << listed;
         return;
     }
     for (const Corner& corner : corners) {
-        const FrameRect& f = corner.frame;
+        const OutputRect& f = corner.frame;
         // The ring around the frame, clipped to the output.
         const int x0 = std::max(f.x - 1, 0);
         const int y0 = std::max(f.y - 1, 0);
@@ -739,7 +547,7 @@ TEST_P(Debian13Test, FramesAreAtTheCornersAsked) {
             return true;
         };
         Image image;
-        EXPECT_TRUE(WaitForImage(FrameRect{x0, y0, x1 - x0, y1 - y0}, placed, &image))
+        EXPECT_TRUE(WaitForImage(OutputRect{x0, y0, x1 - x0, y1 - y0}, placed, &image))
             << "the frame is not at " << f.x << "," << f.y << " " << f.width << "x" << f.height;
     }
 }
@@ -763,8 +571,7 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(Compositors, Debian13KeyboardTest,
                          ::testing::ValuesIn(CompositorsWhere([](const CompositorCase& c) {
-                             return c.compositor == Compositor::kSway ||
-                                    c.compositor == Compositor::kLabwc;
+                             return c.driver->virtualKeyboard;
                          })),
                          CaseName);
 
@@ -794,9 +601,7 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(Compositors, Debian13FocusTest,
                          ::testing::ValuesIn(CompositorsWhere([](const CompositorCase& c) {
-                             return (c.compositor == Compositor::kSway ||
-                                     c.compositor == Compositor::kLabwc) &&
-                                    c.focusStaysOnMeter == nullptr;
+                             return c.driver->virtualKeyboard && c.focusStaysOnMeter == nullptr;
                          })),
                          CaseName);
 
@@ -853,7 +658,7 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(Compositors, Debian13NoOutputTest,
                          ::testing::ValuesIn(CompositorsWhere([](const CompositorCase& c) {
-                             return c.compositor == Compositor::kSway;
+                             return c.driver == &kSwayDriver;
                          })),
                          CaseName);
 
@@ -880,7 +685,7 @@ TEST_P(Debian13NoOutputTest, WaitsForTheFirstOutput) {
         WaitForLine(busybar, Stream::kErr, "Window to be created at: ", kBusybarTimeout, &place));
     EXPECT_EQ(place,
               "Window to be created at: " + std::to_string(kWidth - 10) + ", 0, of size 10 x 234");
-    WaitForEmptyFrame(FrameRect{kWidth - 10, kHeight - 234, 10, 234});
+    WaitForEmptyFrame(OutputRect{kWidth - 10, kHeight - 234, 10, 234});
 }
 
 // The compositor going away while it waits ends it with its usual status.
@@ -934,7 +739,7 @@ protected:
     // Waits until the meter at the output's bottom right corner is shown at its logical size
     // times the scale, every pixel one of `colours`, its outer ring black, and each colour of
     // `colours` somewhere. The last image goes to *image.
-    void WaitForSharpMeter(const FrameRect& frame, int scale120,
+    void WaitForSharpMeter(const OutputRect& frame, int scale120,
                            const std::vector<uint32_t>& colours, Image* image) {
         const int width = (frame.width * scale120 + 60) / 120;
         const int height = (frame.height * scale120 + 60) / 120;
@@ -968,7 +773,7 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(Compositors, Debian13ScaleTest,
                          ::testing::ValuesIn(CompositorsWhere([](const CompositorCase& c) {
-                             return c.compositor == Compositor::kSway;
+                             return c.driver == &kSwayDriver;
                          })),
                          CaseName);
 
@@ -984,7 +789,7 @@ TEST_P(Debian13ScaleTest, MeterIsSharpAtFractionalScales) {
     const ScaleRow rows[] = {{"1.25", 150, 12, 232}, {"1.5", 180, 10, 234}, {"1.75", 210, 12, 236}};
     const uint32_t green = BandColour(2, kQuickShape);
     Child* busybar = nullptr;
-    FrameRect frame{};
+    OutputRect frame{};
     for (const ScaleRow& row : rows) {
         SCOPED_TRACE(std::string("scale ") + row.scale);
         if (busybar != nullptr) ExpectQuitsOnQ(busybar);
@@ -997,7 +802,7 @@ TEST_P(Debian13ScaleTest, MeterIsSharpAtFractionalScales) {
             {"-c", "1000", "-m", "9", "-n", "3", "-w", "6", "-u", "2", "-d", "3", size});
         ASSERT_NE(busybar, nullptr);
         frame =
-            FrameRect{outputWidth - row.width, outputHeight - row.height, row.width, row.height};
+            OutputRect{outputWidth - row.width, outputHeight - row.height, row.width, row.height};
         Image image;
         WaitForSharpMeter(frame, row.scale120, {kRgbBlack, kRgbWhite}, &image);
         // A step up repaints only its strip, in the buffer's pixels.
@@ -1008,8 +813,8 @@ TEST_P(Debian13ScaleTest, MeterIsSharpAtFractionalScales) {
     // 12x236 at 1.75 goes to 1.25: the meter follows the new scale and its new corner.
     int outputWidth = 0, outputHeight = 0;
     ASSERT_NO_FATAL_FAILURE(ScaleOutput("1.25", 150, &outputWidth, &outputHeight));
-    frame = FrameRect{outputWidth - frame.width, outputHeight - frame.height, frame.width,
-                      frame.height};
+    frame = OutputRect{outputWidth - frame.width, outputHeight - frame.height, frame.width,
+                       frame.height};
     Image image;
     WaitForSharpMeter(frame, 150, {kRgbBlack, kRgbWhite, green}, &image);
 }

@@ -1,7 +1,9 @@
 // A headless Wayland compositor for one test, run as the unprivileged test user in the test's
 // private namespace: sway, labwc, weston, or mutter, gnome-shell or kwin on a session bus of
 // their own, the environment their clients need, input injected into them and screenshots taken
-// from sway. Everything started here is ended by its pid.
+// from sway. Each compositor's calls live in its own file (compositor_sway.cpp, _labwc, _kwin,
+// _weston, _mutter, which has gnome-shell too), what they share in compositor_session.cpp.
+// Everything started here is ended by its pid.
 #pragma once
 
 #include <cstdint>
@@ -121,22 +123,15 @@ bool TypeText(const CompositorSession& session, std::string_view text,
 bool MovePointer(const CompositorSession& session, int x, int y);
 bool ClickPointer(const CompositorSession& session, int button);
 
-// Moves the pointer to a place on the output, and clicks the left button where it is, through
-// the virtual-pointer protocol (wlrctl), as on labwc.
-bool WlrctlMovePointer(const CompositorSession& session, int x, int y);
-bool WlrctlClick(const CompositorSession& session);
-
 // Taps a key `count` times, or moves the pointer by a pixel `count` times, through mutter's
 // RemoteDesktop D-Bus API (remote_desktop_input).
 bool RemoteDesktopKeys(const CompositorSession& session, int count);
 bool RemoteDesktopMotion(const CompositorSession& session, int count);
-// Sends the steps (remote_desktop_input's: "key=0x71", "move=DX,DY", "press=272",
-// "release=272", "wait=MS") in one session of that API. Pointer buttons reach X clients only
-// from a session that has itself moved the pointer onto their window.
-bool RemoteDesktopSteps(const CompositorSession& session, const std::vector<std::string>& steps);
-
 // One session of that API kept open, so that a test can look at what each step did before it
-// sends the next one (a pointer that has reached a window, say) within the same session.
+// sends the next one (a pointer that has reached a window, say) within the same session: its
+// steps are remote_desktop_input's ("key=0x71", "move=DX,DY", "press=272", "release=272",
+// "wait=MS"). Pointer buttons reach X clients only from a session that has itself moved the
+// pointer onto their window.
 struct RemoteDesktop {
     Child process;
     int steps = -1;  // where the steps are written
