@@ -8,7 +8,6 @@
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
 
-#include <algorithm>
 #include <cstdlib>  // for free
 #include <limits>
 #include <vector>
@@ -19,11 +18,6 @@
 
 constexpr int kStrutPartialLength = 12;
 constexpr int kStrutLength = 4;
-
-static int32_t ToLong(int64_t value) {
-    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-}
 
 static std::vector<uint32_t> RootProperty(xcb_atom_t property, uint32_t length) {
     return PropertyValues32(AskProperty32(x11.screen->root, property, length));
@@ -98,7 +92,8 @@ static bool ManagerWorkArea(RootBox* area) {
     const size_t desktop = current.empty() ? 0 : current[0];
     if (desktop >= areas.size() / 4) return false;
     const uint32_t* a = areas.data() + desktop * 4;
-    *area = RootBox{ToLong(a[0]), ToLong(a[1]), ToLong(a[2]), ToLong(a[3])};
+    *area = RootBox{SaturateToLong(a[0]), SaturateToLong(a[1]), SaturateToLong(a[2]),
+                    SaturateToLong(a[3])};
     return area->width > 0 && area->height > 0;
 }
 
