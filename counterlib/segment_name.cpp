@@ -58,8 +58,8 @@ static std::string TextKey(std::string_view text, size_t room, bool keepEnd) {
 // Text that is no display name keeps its own key: it ends in a letter, and
 // the key of a display name ends in its number.
 static std::string KeyOfOtherText(std::string_view text) {
-    constexpr std::string_view suffix = "-raw";
-    return TextKey(text, kMaxDisplayKey - suffix.size(), false) += suffix;
+    constexpr std::string_view kRawSuffix = "-raw";
+    return TextKey(text, kMaxDisplayKey - kRawSuffix.size(), false) += kRawSuffix;
 }
 
 static bool IsDecimal(std::string_view text) {
@@ -96,7 +96,7 @@ std::string DisplayKey(const char* display) {
 }
 
 std::string WaylandKey(const char* waylandDisplay, const char* runtimeDir) {
-    constexpr std::string_view suffix = "-wayland";
+    constexpr std::string_view kWaylandSuffix = "-wayland";
     std::string_view name(waylandDisplay != nullptr ? waylandDisplay : "");
     std::string_view dir(runtimeDir != nullptr ? runtimeDir : "");
     while (dir.size() > 1 && dir.ends_with('/')) dir.remove_suffix(1);
@@ -108,7 +108,7 @@ std::string WaylandKey(const char* waylandDisplay, const char* runtimeDir) {
         name.remove_prefix(dir.size() + 1);
     }
     // The end of a long path tells sockets apart, so the readable part keeps it.
-    return TextKey(name, kMaxDisplayKey - suffix.size(), true) += suffix;
+    return TextKey(name, kMaxDisplayKey - kWaylandSuffix.size(), true) += kWaylandSuffix;
 }
 
 std::string SessionKey(const char* waylandDisplay, const char* display, const char* runtimeDir) {

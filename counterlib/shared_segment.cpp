@@ -82,12 +82,12 @@ static constexpr const char* kDamagedInUse = "of an unexpected size";
 // With the setup lock held: takes the shared lock on the counter, zeroing it
 // first when no other process has it loaded. Returns why it failed, or nullptr.
 static const char* JoinOrReset(int fd) {
-    constexpr off_t size = sizeof(CounterState);
+    constexpr off_t kObjectSize = sizeof(CounterState);
     if (Lock(fd, LOCK_EX | LOCK_NB) == 0) {
-        if (ftruncate(fd, 0) != 0 || ftruncate(fd, size) != 0) return std::strerror(errno);
+        if (ftruncate(fd, 0) != 0 || ftruncate(fd, kObjectSize) != 0) return std::strerror(errno);
         // The object's memory is taken now: on a full file system a page
         // first touched through the mapping would raise SIGBUS instead.
-        if (const int error = posix_fallocate(fd, 0, size); error != 0) {
+        if (const int error = posix_fallocate(fd, 0, kObjectSize); error != 0) {
             // Left empty, so that nobody maps a page that has no memory.
             static_cast<void>(ftruncate(fd, 0));
             return std::strerror(error);
@@ -99,7 +99,7 @@ static const char* JoinOrReset(int fd) {
     // Mapping a shorter object would fault on access.
     struct stat info;
     if (fstat(fd, &info) != 0) return std::strerror(errno);
-    if (info.st_size != size) return kDamagedInUse;
+    if (info.st_size != kObjectSize) return kDamagedInUse;
     return nullptr;
 }
 

@@ -29,10 +29,10 @@ static bool ReadDecimal(const char* text, size_t& pos, int32_t& value) {
     }
     if (!IsDigit(text[at])) return false;
     // Once past 2^31 the magnitude saturates either way; stop growing it there.
-    constexpr int64_t beyondRange = int64_t{INT32_MAX} + 1;
+    constexpr int64_t kBeyondRange = int64_t{INT32_MAX} + 1;
     int64_t magnitude = 0;
     for (; IsDigit(text[at]); ++at) {
-        if (magnitude <= beyondRange) magnitude = magnitude * 10 + (text[at] - '0');
+        if (magnitude <= kBeyondRange) magnitude = magnitude * 10 + (text[at] - '0');
     }
     value = SaturateToLong(negative ? -magnitude : magnitude);
     pos = at;

@@ -39,11 +39,11 @@ static bool SharedObjectName(std::string_view moduleName, char (&out)[kMaxFileNa
     std::string_view base(lower, moduleName.size());
     if (base.ends_with(kDllSuffix)) base.remove_suffix(kDllSuffix.size());
     if (base.empty()) return false;
-    constexpr std::string_view prefix = "lib";
-    constexpr std::string_view suffix = ".so";
-    if (prefix.size() + base.size() + suffix.size() > kMaxFileName) return false;
+    constexpr std::string_view kLibPrefix = "lib";
+    constexpr std::string_view kSoSuffix = ".so";
+    if (kLibPrefix.size() + base.size() + kSoSuffix.size() > kMaxFileName) return false;
     size_t at = 0;
-    for (std::string_view part : {prefix, base, suffix}) {
+    for (std::string_view part : {kLibPrefix, base, kSoSuffix}) {
         part.copy(out + at, part.size());
         at += part.size();
     }

@@ -72,13 +72,13 @@ static void InternAtoms(xcb_connection_t* conn, X11Atoms& atoms) {
         {"_NET_WM_STRUT_PARTIAL", &atoms.netWmStrutPartial},
         {"_NET_SUPPORTING_WM_CHECK", &atoms.netSupportingWmCheck},
     };
-    constexpr size_t count = sizeof wanted / sizeof wanted[0];
-    xcb_intern_atom_cookie_t cookies[count];
-    for (size_t i = 0; i < count; ++i) {
+    constexpr size_t kAtomCount = sizeof wanted / sizeof wanted[0];
+    xcb_intern_atom_cookie_t cookies[kAtomCount];
+    for (size_t i = 0; i < kAtomCount; ++i) {
         cookies[i] = xcb_intern_atom(conn, 0, static_cast<uint16_t>(std::strlen(wanted[i].name)),
                                      wanted[i].name);
     }
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < kAtomCount; ++i) {
         xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(conn, cookies[i], nullptr);
         *wanted[i].atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
         free(reply);
