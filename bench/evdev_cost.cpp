@@ -147,8 +147,8 @@ static bool RunHelper(std::vector<std::string> argv, const std::string& runtime,
 // directory (named after the session, as StartBusybar gave it); -1 when it
 // cannot be read. It only grows from 0.
 static long ReadCount(const std::string& runtime, bool wayland) {
-    const std::string key = SessionKey(wayland ? CompositorPath().c_str() : nullptr,
-                                       bench.server.name.c_str(), runtime.c_str());
+    const std::string key = SessionSegmentKey(wayland ? CompositorPath().c_str() : nullptr,
+                                              bench.server.name.c_str(), runtime.c_str());
     const std::string path =
         runtime + "/" + SegmentObjectName(SegmentObject::counter, key, true, getuid());
     const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);

@@ -71,9 +71,9 @@ static void ReleaseOwnHook() {
 // the platform refused is not installed: the lock goes back, to be tried
 // again at the next period, here or in another copy.
 static void InstallUnlessHeld() {
-    if (!wish.wanted || HoldsInstallerLock() || !TakeInstallerLock()) return;
+    if (!wish.wanted || HoldsSegmentInstallerLock() || !TakeSegmentInstallerLock()) return;
     if (!WinSetHook(wish.anchor, NULLHANDLE, HK_INPUT, InputHook, wish.module)) {
-        DropInstallerLock();
+        DropSegmentInstallerLock();
         return;
     }
     wish.installed = true;
@@ -88,7 +88,7 @@ static void RejoinWhenDamaged() {
     if (line == nullptr) return;
     if (line != SegmentRefusal() || !wish.refusalReported) Say(line);
     wish.refusalReported = wish.refusalReported || line == SegmentRefusal();
-    if (!HoldsInstallerLock()) {
+    if (!HoldsSegmentInstallerLock()) {
         ReleaseOwnHook();
     } else if (wish.installed) {
         RecordHolder();
@@ -101,9 +101,9 @@ extern "C" {
 BOOL BusyBarKill(void) {
     wish.wanted = false;
     ReleaseOwnHook();
-    if (HoldsInstallerLock()) {
+    if (HoldsSegmentInstallerLock()) {
         SegmentCounter().hookInstalled.store(0, std::memory_order_relaxed);
-        DropInstallerLock();
+        DropSegmentInstallerLock();
     }
     return TRUE;
 }
@@ -121,7 +121,7 @@ BOOL BusyBarInit(HWND hwnd) {
     }
     InstallUnlessHeld();
     // Holding the hook or not, every copy says at start which source counts.
-    if (!HoldsInstallerLock()) WinReportHookSource(wish.anchor, HK_INPUT);
+    if (!HoldsSegmentInstallerLock()) WinReportHookSource(wish.anchor, HK_INPUT);
     return TRUE;
 }
 

@@ -70,7 +70,7 @@ static bool IsDecimal(std::string_view text) {
     return true;
 }
 
-std::string DisplayKey(const char* display) {
+std::string DisplaySegmentKey(const char* display) {
     if (display == nullptr || *display == '\0') return std::string(kNoDisplayKey);
     std::string_view text(display);
     size_t colon = text.rfind(':');
@@ -95,7 +95,7 @@ std::string DisplayKey(const char* display) {
     return TextKey(host, kMaxDisplayKey - numberText.size() - 1, false) + "-" + numberText;
 }
 
-std::string WaylandKey(const char* waylandDisplay, const char* runtimeDir) {
+std::string WaylandSegmentKey(const char* waylandDisplay, const char* runtimeDir) {
     constexpr std::string_view kWaylandSuffix = "-wayland";
     std::string_view name(waylandDisplay != nullptr ? waylandDisplay : "");
     std::string_view dir(runtimeDir != nullptr ? runtimeDir : "");
@@ -111,11 +111,12 @@ std::string WaylandKey(const char* waylandDisplay, const char* runtimeDir) {
     return TextKey(name, kMaxDisplayKey - kWaylandSuffix.size(), true) += kWaylandSuffix;
 }
 
-std::string SessionKey(const char* waylandDisplay, const char* display, const char* runtimeDir) {
+std::string SessionSegmentKey(const char* waylandDisplay, const char* display,
+                              const char* runtimeDir) {
     if (waylandDisplay != nullptr && *waylandDisplay != '\0') {
-        return WaylandKey(waylandDisplay, runtimeDir);
+        return WaylandSegmentKey(waylandDisplay, runtimeDir);
     }
-    return DisplayKey(display);
+    return DisplaySegmentKey(display);
 }
 
 std::string SegmentObjectName(SegmentObject object, std::string_view key, bool inRuntimeDir,

@@ -25,7 +25,7 @@ constexpr size_t kMaxDisplayKey = 64;
 // "host-number" otherwise (the host made a key as above); any other text is
 // made a key with "-raw" after it, so it never takes a display's key. No key
 // holds '/', so outside input never changes the directory.
-std::string DisplayKey(const char* display);
+std::string DisplaySegmentKey(const char* display);
 
 // The session part of the names from the value of WAYLAND_DISPLAY: the
 // socket's name made a key as above, its end kept, since the end tells
@@ -34,11 +34,12 @@ std::string DisplayKey(const char* display);
 // last part alone and gets its key; any other path is taken whole. A
 // display's key ends in a digit, in "nodisplay" or in "-raw", so no display
 // ever takes a Wayland session's key.
-std::string WaylandKey(const char* waylandDisplay, const char* runtimeDir);
+std::string WaylandSegmentKey(const char* waylandDisplay, const char* runtimeDir);
 
 // The key of this process's session: from WAYLAND_DISPLAY when it is set and
 // not empty (a Wayland session), else from DISPLAY.
-std::string SessionKey(const char* waylandDisplay, const char* display, const char* runtimeDir);
+std::string SessionSegmentKey(const char* waylandDisplay, const char* display,
+                              const char* runtimeDir);
 
 // An object's name: a file name in the user's runtime directory, or a POSIX
 // shared memory name (leading '/', the user id in it) when there is none.

@@ -69,7 +69,7 @@ SegmentPlace ChooseSegmentPlace() {
     const char* runtimePath = std::getenv("XDG_RUNTIME_DIR");
     SegmentPlace place{
         OpenPrivateDirectory(runtimePath), kShmDir,
-        SessionKey(std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY"), runtimePath)};
+        SessionSegmentKey(std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY"), runtimePath)};
     if (place.runtimeDir >= 0) place.dirPath = runtimePath;
     return place;
 }

@@ -319,7 +319,7 @@ void ClearSegmentCountHere() {
     segment.clearedAt = SegmentCounter().eventCount.load(std::memory_order_relaxed);
 }
 
-bool TakeInstallerLock() {
+bool TakeSegmentInstallerLock() {
     if (segment.installerHeld) return true;
     // A private counter has no other process to share the hook with.
     const bool alone = segment.counterFd < 0;
@@ -328,9 +328,9 @@ bool TakeInstallerLock() {
     return true;
 }
 
-bool HoldsInstallerLock() { return segment.installerHeld; }
+bool HoldsSegmentInstallerLock() { return segment.installerHeld; }
 
-void DropInstallerLock() {
+void DropSegmentInstallerLock() {
     if (!segment.installerHeld) return;
     if (segment.installerFd >= 0) Lock(segment.installerFd, LOCK_UN);
     segment.installerHeld = false;

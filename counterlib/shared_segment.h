@@ -28,9 +28,9 @@ uint32_t SegmentCountSinceClear();
 void ClearSegmentCountHere();
 
 // The installer lock is held by the process whose hook is alive; the kernel
-// drops it when that process ends, however it ends. TakeInstallerLock is true
+// drops it when that process ends, however it ends. TakeSegmentInstallerLock is true
 // when this process holds it afterwards, false while another process does.
 // With a private counter this process is alone and always gets it.
-bool TakeInstallerLock();
-bool HoldsInstallerLock();
-void DropInstallerLock();
+bool TakeSegmentInstallerLock();
+bool HoldsSegmentInstallerLock();
+void DropSegmentInstallerLock();

@@ -25,11 +25,11 @@ static const HookSource* const kX11SessionSources[] = {&kXInput2Source, &kEvdevS
 static const HookSource* const kWaylandSessionSources[] = {
     &kEvdevSource, &kExtIdleSource, &kKdeIdleSource, &kGnomeIdleSource, &kXInput2Source};
 
-std::span<const WindowSystem* const> WindowSystems() { return kWindowSystems; }
+std::span<const WindowSystem* const> BackendWindowSystems() { return kWindowSystems; }
 
-std::span<const HookSource* const> InputSources(bool waylandSession) {
+std::span<const HookSource* const> BackendInputSources(bool waylandSession) {
     if (waylandSession) return kWaylandSessionSources;
     return kX11SessionSources;
 }
 
-bool IsWaylandSession() { return WaylandConnectionCompositorAnswers(); }
+bool BackendSessionIsWayland() { return WaylandConnectionCompositorAnswers(); }

@@ -9,12 +9,12 @@
 #include "core/window_system.h"
 
 // The window systems in the order they are tried: the first that connects serves the session.
-std::span<const WindowSystem* const> WindowSystems();
+std::span<const WindowSystem* const> BackendWindowSystems();
 
 // The input sources in the order they are tried on a session of this kind: the
 // first that opens counts.
-std::span<const HookSource* const> InputSources(bool waylandSession);
+std::span<const HookSource* const> BackendInputSources(bool waylandSession);
 
 // Whether the session is a Wayland one: a compositor answers at WAYLAND_DISPLAY.
 // A stale WAYLAND_DISPLAY beside a working DISPLAY makes an X11 session.
-bool IsWaylandSession();
+bool BackendSessionIsWayland();

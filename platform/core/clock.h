@@ -4,4 +4,4 @@
 #include <cstdint>
 
 // Nanoseconds on the monotonic clock.
-int64_t MonotonicNs();
+int64_t MonotonicClockNs();

@@ -11,14 +11,14 @@ static bool sourceReported = false;
 // every read. A stale WAYLAND_DISPLAY beside a working DISPLAY makes an X11
 // session: counted as X11 is, without the Wayland session's advice.
 const HookSource* OpenHookSource() {
-    const bool wayland = IsWaylandSession();
+    const bool wayland = BackendSessionIsWayland();
     FILE* notices = wayland && !sourceReported ? stderr : nullptr;
     sourceReported = sourceReported || wayland;
-    return OpenBestSource(InputSources(wayland), notices);
+    return OpenBestHookSource(BackendInputSources(wayland), notices);
 }
 
 void ReportHookSource() {
-    if (sourceReported || !IsWaylandSession()) return;
+    if (sourceReported || !BackendSessionIsWayland()) return;
     sourceReported = true;
-    ProbeBestSource(InputSources(true), stderr);
+    ProbeBestHookSource(BackendInputSources(true), stderr);
 }

@@ -7,7 +7,7 @@ static const HookSource* OpenFirst(std::span<const HookSource* const> order) {
     return nullptr;
 }
 
-const HookSource* OpenBestSource(std::span<const HookSource* const> order, FILE* notices) {
+const HookSource* OpenBestHookSource(std::span<const HookSource* const> order, FILE* notices) {
     const HookSource* opened = OpenFirst(order);
     if (notices != nullptr) {
         // A failed write changes nothing here: the hook counts all the same.
@@ -17,8 +17,8 @@ const HookSource* OpenBestSource(std::span<const HookSource* const> order, FILE*
     return opened;
 }
 
-const HookSource* ProbeBestSource(std::span<const HookSource* const> order, FILE* notices) {
-    const HookSource* opened = OpenBestSource(order, notices);
+const HookSource* ProbeBestHookSource(std::span<const HookSource* const> order, FILE* notices) {
+    const HookSource* opened = OpenBestHookSource(order, notices);
     if (opened != nullptr) opened->close();
     return opened;
 }

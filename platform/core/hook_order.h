@@ -14,8 +14,8 @@ inline constexpr const char* kNoSourceNotice =
 // Opens the first source of the list that opens and returns it, nullptr when
 // none does. With a stream for notices, one line there says what the source
 // counts and misses, or that nothing can be counted.
-const HookSource* OpenBestSource(std::span<const HookSource* const> order, FILE* notices);
+const HookSource* OpenBestHookSource(std::span<const HookSource* const> order, FILE* notices);
 
-// The source that OpenBestSource would open, tried and said the same way but
+// The source that OpenBestHookSource would open, tried and said the same way but
 // closed again: for a process whose hook another process holds.
-const HookSource* ProbeBestSource(std::span<const HookSource* const> order, FILE* notices);
+const HookSource* ProbeBestHookSource(std::span<const HookSource* const> order, FILE* notices);

@@ -7,9 +7,9 @@ static bool Contains(const Box& outer, const Box& inner) {
            inner.y1 <= outer.y1;
 }
 
-bool BoxEmpty(const Box& box) { return box.x0 >= box.x1 || box.y0 >= box.y1; }
+bool RegionBoxEmpty(const Box& box) { return box.x0 >= box.x1 || box.y0 >= box.y1; }
 
-Box Intersection(const Box& a, const Box& b) {
+Box RegionBoxIntersection(const Box& a, const Box& b) {
     return Box{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1),
                std::min(a.y1, b.y1)};
 }
@@ -28,7 +28,7 @@ Box RegionBounds(const Region& region) {
 bool RegionEmpty(const Region& region) { return region.count == 0; }
 
 void AddToRegion(Region& region, Box box) {
-    if (BoxEmpty(box)) return;
+    if (RegionBoxEmpty(box)) return;
     for (int i = 0; i < region.count; ++i) {
         if (Contains(region.boxes[i], box)) return;
     }

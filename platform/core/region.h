@@ -16,8 +16,8 @@ struct Region {
     int count = 0;
 };
 
-bool BoxEmpty(const Box& box);
-Box Intersection(const Box& a, const Box& b);
+bool RegionBoxEmpty(const Box& box);
+Box RegionBoxIntersection(const Box& a, const Box& b);
 bool RegionEmpty(const Region& region);
 void AddToRegion(Region& region, Box box);
 // The smallest box holding the whole region; empty for an empty region.

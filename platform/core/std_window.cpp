@@ -32,34 +32,34 @@ StdWindow* FindPaintingStdWindow(HPS hps) {
 
 std::span<StdWindow> AllStdWindows() { return windows; }
 
-int32_t ClientWidth(const StdWindow& window) {
+int32_t WindowClientWidth(const StdWindow& window) {
     return std::max(window.width - 2 * window.border, 0);
 }
 
-int32_t ClientHeight(const StdWindow& window) {
+int32_t WindowClientHeight(const StdWindow& window) {
     return std::max(window.height - 2 * window.border, 0);
 }
 
-Box WholeClient(const StdWindow& window) {
-    return Box{0, 0, ClientWidth(window), ClientHeight(window)};
+Box WholeWindowClient(const StdWindow& window) {
+    return Box{0, 0, WindowClientWidth(window), WindowClientHeight(window)};
 }
 
-Box BoxOfRect(const StdWindow& window, const RECTL& rect) {
-    const int32_t width = ClientWidth(window);
-    const int32_t height = ClientHeight(window);
+Box BoxOfWindowRect(const StdWindow& window, const RECTL& rect) {
+    const int32_t width = WindowClientWidth(window);
+    const int32_t height = WindowClientHeight(window);
     return Box{SaturateToLong(rect.xLeft, 0, width),
                SaturateToLong(int64_t{height} - rect.yTop, 0, height),
                SaturateToLong(rect.xRight, 0, width),
                SaturateToLong(int64_t{height} - rect.yBottom, 0, height)};
 }
 
-RECTL RectOfBox(const StdWindow& window, const Box& box) {
-    if (BoxEmpty(box)) return RECTL{0, 0, 0, 0};
-    const int32_t height = ClientHeight(window);
+RECTL RectOfWindowBox(const StdWindow& window, const Box& box) {
+    if (RegionBoxEmpty(box)) return RECTL{0, 0, 0, 0};
+    const int32_t height = WindowClientHeight(window);
     return RECTL{box.x0, height - box.y1, box.x1, height - box.y0};
 }
 
-void PostToEveryClient(ULONG msg, MPARAM mp1, MPARAM mp2) {
+void PostToEveryWindowClient(ULONG msg, MPARAM mp1, MPARAM mp2) {
     for (const StdWindow& window : windows) {
         if (window.client != NULLHANDLE) PostToQueue(window.client, msg, mp1, mp2);
     }
@@ -136,7 +136,7 @@ BOOL WinQueryWindowRect(HWND hwnd, RECTL* rect) {
     if (hwnd == window->frame) {
         *rect = RECTL{0, 0, window->width, window->height};
     } else {
-        *rect = RECTL{0, 0, ClientWidth(*window), ClientHeight(*window)};
+        *rect = RECTL{0, 0, WindowClientWidth(*window), WindowClientHeight(*window)};
     }
     return TRUE;
 }

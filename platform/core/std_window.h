@@ -40,17 +40,17 @@ StdWindow* FindPaintingStdWindow(HPS hps);
 std::span<StdWindow> AllStdWindows();
 
 // The client's size: the frame's less its border.
-int32_t ClientWidth(const StdWindow& window);
-int32_t ClientHeight(const StdWindow& window);
-Box WholeClient(const StdWindow& window);
+int32_t WindowClientWidth(const StdWindow& window);
+int32_t WindowClientHeight(const StdWindow& window);
+Box WholeWindowClient(const StdWindow& window);
 
 // Window coordinates (origin bottom left, y up) to the client's box
 // coordinates (origin top left), clipped to the client; and back.
-Box BoxOfRect(const StdWindow& window, const RECTL& rect);
-RECTL RectOfBox(const StdWindow& window, const Box& box);
+Box BoxOfWindowRect(const StdWindow& window, const RECTL& rect);
+RECTL RectOfWindowBox(const StdWindow& window, const Box& box);
 
 // Posts the message to the client of every window.
-void PostToEveryClient(ULONG msg, MPARAM mp1, MPARAM mp2);
+void PostToEveryWindowClient(ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // Destroys every window and what shows it, before the window system goes.
 void DestroyAllStdWindows();

@@ -36,7 +36,7 @@ static MessageQueue queue;
 
 // Milliseconds on the monotonic clock, wrapping at 32 bits.
 static ULONG MessageTime() {
-    return static_cast<ULONG>(static_cast<uint64_t>(MonotonicNs() / 1'000'000) & 0xFFFFFFFFu);
+    return static_cast<ULONG>(static_cast<uint64_t>(MonotonicClockNs() / 1'000'000) & 0xFFFFFFFFu);
 }
 
 static bool Wanted(const QMSG& qmsg, HWND filter, ULONG first, ULONG last) {
@@ -76,7 +76,7 @@ static void Sleep(const WindowSystem& system) {
         deadline = timed ? std::min(deadline, wake) : wake;
         timed = true;
     }
-    const timespec timeout = Timeout(deadline - MonotonicNs());
+    const timespec timeout = Timeout(deadline - MonotonicClockNs());
     ppoll(fds, count, timed ? &timeout : nullptr, nullptr);
 }
 
@@ -141,12 +141,12 @@ BOOL WinGetMsg(HAB hab, QMSG* qmsg, HWND filter, ULONG first, ULONG last) {
             return FALSE;
         }
         system.readEvents();
-        const int64_t now = MonotonicNs();
+        const int64_t now = MonotonicClockNs();
         ServiceHooks(now, false);
         ExpireTimers(now);
         if (TakeQueued(filter, first, last, qmsg)) {
             // Input that came before a timer message reaches the hooks before it.
-            if (qmsg->msg == WM_TIMER) ServiceHooks(MonotonicNs(), true);
+            if (qmsg->msg == WM_TIMER) ServiceHooks(MonotonicClockNs(), true);
             return qmsg->msg != WM_QUIT ? TRUE : FALSE;
         }
         const bool paintWanted =
@@ -179,7 +179,7 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM, MPARAM) {
             WinPostMsg(hwnd, WM_QUIT, 0, 0);
             return 0;
         case WM_PAINT:
-            ValidateClient(hwnd);
+            ValidateClientPaint(hwnd);
             return 0;
         default:
             // WM_ERASEBACKGROUND included: FALSE, the frame does not erase.

@@ -77,7 +77,7 @@ void StartActionTimer(TimerAction fire, int64_t firstNs, int64_t periodNs) {
     StopActionTimer(fire);
     const int64_t period = std::max<int64_t>(periodNs, 1);
     timers.push_back(
-        Timer{NULLHANDLE, 0, period, MonotonicNs() + std::max<int64_t>(firstNs, 0), fire});
+        Timer{NULLHANDLE, 0, period, MonotonicClockNs() + std::max<int64_t>(firstNs, 0), fire});
 }
 
 void StopActionTimer(TimerAction fire) {
@@ -91,7 +91,7 @@ ULONG WinStartTimer(HAB hab, HWND hwnd, ULONG id, ULONG milliseconds) {
     if (hwnd != NULLHANDLE && FindStdWindow(hwnd) == nullptr) return 0;
     const ULONG ms = milliseconds < kShortestTimerMs ? kShortestTimerMs : milliseconds;
     const int64_t period = static_cast<int64_t>(ms) * kNsPerMs;
-    const int64_t deadline = MonotonicNs() + period;
+    const int64_t deadline = MonotonicClockNs() + period;
     if (Timer* timer = FindTimer(hwnd, id)) {
         timer->period = period;
         timer->deadline = deadline;

@@ -25,8 +25,8 @@ static bool FillClipped(const WindowSystem& system, StdWindow* window, const Reg
     Box pieces[kMaxBoxes];
     int count = 0;
     for (int i = 0; i < clip.count; ++i) {
-        const Box piece = Intersection(clip.boxes[i], box);
-        if (!BoxEmpty(piece)) pieces[count++] = piece;
+        const Box piece = RegionBoxIntersection(clip.boxes[i], box);
+        if (!RegionBoxEmpty(piece)) pieces[count++] = piece;
     }
     return system.fillBoxes(window, pieces, count, colour);
 }
@@ -51,7 +51,7 @@ static void SyncPaint(HWND client) {
 static void InvalidateClient(HWND client, Box box) {
     StdWindow* window = FindStdWindow(client);
     if (window == nullptr) return;
-    AddToRegion(window->update, Intersection(box, WholeClient(*window)));
+    AddToRegion(window->update, RegionBoxIntersection(box, WholeWindowClient(*window)));
     SyncPaint(client);
 }
 
@@ -64,7 +64,7 @@ static void EraseExposed(HWND client, const Region& exposed) {
         const HPS hps = nextPaint++;
         window->paint = hps;
         window->paintClip = exposed;
-        RECTL bounds = RectOfBox(*window, RegionBounds(exposed));
+        RECTL bounds = RectOfWindowBox(*window, RegionBounds(exposed));
         const MRESULT erase =
             WinSendMsg(client, WM_ERASEBACKGROUND, hps, reinterpret_cast<MPARAM>(&bounds));
         window = FindStdWindow(client);
@@ -74,7 +74,7 @@ static void EraseExposed(HWND client, const Region& exposed) {
             window->paintClip = Region{};
         }
         if (erase != 0) {
-            FillClipped(*ActiveWindowSystem(), window, exposed, WholeClient(*window),
+            FillClipped(*ActiveWindowSystem(), window, exposed, WholeWindowClient(*window),
                         CLR_BACKGROUND);
         }
     }
@@ -112,7 +112,7 @@ std::array<Box, 4> BorderEdgesToPaint(const StdWindow& window) {
     return {Box{0, 0, w, 1}, Box{0, h - 1, w, h}, Box{0, 1, 1, h - 1}, Box{w - 1, 1, w, h - 1}};
 }
 
-void ValidateClient(HWND client) {
+void ValidateClientPaint(HWND client) {
     if (StdWindow* window = FindStdWindow(client)) window->update = Region{};
 }
 
@@ -128,7 +128,7 @@ HPS WinBeginPaint(HWND hwnd, HPS, RECTL* update) {
     window->paint = nextPaint++;
     window->paintClip = window->update;
     window->update = Region{};
-    if (update != nullptr) *update = RectOfBox(*window, RegionBounds(window->paintClip));
+    if (update != nullptr) *update = RectOfWindowBox(*window, RegionBounds(window->paintClip));
     return window->paint;
 }
 
@@ -145,7 +145,7 @@ BOOL WinFillRect(HPS hps, const RECTL* rect, LONG colour) {
     const WindowSystem* system = ActiveWindowSystem();
     StdWindow* window = FindPaintingStdWindow(hps);
     if (system == nullptr || window == nullptr || rect == nullptr) return FALSE;
-    return FillClipped(*system, window, window->paintClip, BoxOfRect(*window, *rect), colour)
+    return FillClipped(*system, window, window->paintClip, BoxOfWindowRect(*window, *rect), colour)
                ? TRUE
                : FALSE;
 }
@@ -158,10 +158,10 @@ BOOL WinInvalidateRect(HWND hwnd, const RECTL* rect, BOOL) {
     if (hwnd == window->frame) {
         // The whole frame: its border now, its client through WM_PAINT.
         system->paintBorder(window);
-        if (client != NULLHANDLE) InvalidateClient(client, WholeClient(*window));
+        if (client != NULLHANDLE) InvalidateClient(client, WholeWindowClient(*window));
     } else {
-        InvalidateClient(client,
-                         rect != nullptr ? BoxOfRect(*window, *rect) : WholeClient(*window));
+        InvalidateClient(
+            client, rect != nullptr ? BoxOfWindowRect(*window, *rect) : WholeWindowClient(*window));
     }
     PresentWindow(hwnd);
     return TRUE;

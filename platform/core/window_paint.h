@@ -23,4 +23,4 @@ bool TakeWindowPaint(HWND filter, QMSG* qmsg);
 std::array<Box, 4> BorderEdgesToPaint(const StdWindow& window);
 
 // Forgets the client's update region (WM_PAINT's default).
-void ValidateClient(HWND client);
+void ValidateClientPaint(HWND client);

@@ -9,7 +9,7 @@
 // the line says what each one missed.
 const WindowSystem* ChooseWindowSystem(char* why, size_t size) {
     std::string missing;
-    for (const WindowSystem* system : WindowSystems()) {
+    for (const WindowSystem* system : BackendWindowSystems()) {
         const char* what = "";
         if (system->connect(&what)) return system;
         missing += missing.empty() ? "No window system: " : ", and ";

@@ -84,8 +84,8 @@ static Box CanvasBox(const Box& box, int32_t scale) {
 
 // Fills the part of a box of frame coordinates inside the frame on the canvas.
 static void FillFrameBox(const StdWindow& window, LayerSurface& surface, Box box, uint32_t pixel) {
-    box = Intersection(box, Box{0, 0, window.width, window.height});
-    if (!CanvasReady(surface) || BoxEmpty(box)) return;
+    box = RegionBoxIntersection(box, Box{0, 0, window.width, window.height});
+    if (!CanvasReady(surface) || RegionBoxEmpty(box)) return;
     const Box pixels = CanvasBox(box, surface.scale);
     const size_t stride = static_cast<size_t>(CanvasWidth(window, surface));
     for (int32_t row = pixels.y0; row < pixels.y1; ++row) {

@@ -151,7 +151,7 @@ void WaylandWindowHandleConfigures() {
             WaylandCanvasNew(&window, &surface, width, height);
             window.update = Region{};
             Region exposed;
-            AddToRegion(exposed, WholeClient(window));
+            AddToRegion(exposed, WholeWindowClient(window));
             ExposeWindow(frame, exposed);
         }
     }

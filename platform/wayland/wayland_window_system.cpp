@@ -59,7 +59,7 @@ static void FollowScreen() {
     const ReportedScreen now = ScreenNow();
     if (now.output == 0 || now == reported) return;
     reported = now;
-    PostToEveryClient(WM_SYSVALUECHANGED, MPFROMLONG(now.width), MPFROMLONG(now.height));
+    PostToEveryWindowClient(WM_SYSVALUECHANGED, MPFROMLONG(now.width), MPFROMLONG(now.height));
 }
 
 // Reads what the socket holds without blocking, then handles it.

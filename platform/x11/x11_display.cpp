@@ -116,11 +116,12 @@ static void CreateContexts(xcb_connection_t* conn, const xcb_screen_t* screen, x
     }
 }
 
-xcb_get_property_cookie_t AskProperty32(xcb_window_t window, xcb_atom_t property, uint32_t length) {
+xcb_get_property_cookie_t AskX11Property32(xcb_window_t window, xcb_atom_t property,
+                                           uint32_t length) {
     return xcb_get_property(x11.conn, 0, window, property, XCB_ATOM_ANY, 0, length);
 }
 
-std::vector<uint32_t> PropertyValues32(xcb_get_property_cookie_t cookie) {
+std::vector<uint32_t> X11PropertyValues32(xcb_get_property_cookie_t cookie) {
     xcb_get_property_reply_t* reply = xcb_get_property_reply(x11.conn, cookie, nullptr);
     std::vector<uint32_t> values;
     if (reply != nullptr && reply->format == 32) {
@@ -134,7 +135,7 @@ std::vector<uint32_t> PropertyValues32(xcb_get_property_cookie_t cookie) {
 
 bool X11DisplayUp() { return x11.hab != NULLHANDLE && xcb_connection_has_error(x11.conn) == 0; }
 
-xcb_gcontext_t FillContext(LONG colour) {
+xcb_gcontext_t X11FillContext(LONG colour) {
     const ColourSlot slot = PaletteSlot(colour);
     return slot < kSlots ? x11.gc[slot] : 0;
 }

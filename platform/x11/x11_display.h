@@ -61,8 +61,9 @@ LONG X11ScreenValue(LONG index);
 // A property of 32-bit values (CARDINAL, WINDOW, ATOM), at most `length` of them: asked for
 // apart from its answer, so that several can be asked at once. The values are empty when the
 // property is unset or not of 32-bit values.
-xcb_get_property_cookie_t AskProperty32(xcb_window_t window, xcb_atom_t property, uint32_t length);
-std::vector<uint32_t> PropertyValues32(xcb_get_property_cookie_t cookie);
+xcb_get_property_cookie_t AskX11Property32(xcb_window_t window, xcb_atom_t property,
+                                           uint32_t length);
+std::vector<uint32_t> X11PropertyValues32(xcb_get_property_cookie_t cookie);
 
 // The graphics context of a platform colour index, or 0 for an unknown one.
-xcb_gcontext_t FillContext(LONG colour);
+xcb_gcontext_t X11FillContext(LONG colour);

@@ -24,7 +24,7 @@ bool X11Drawable(const StdWindow& window) { return window.shown; }
 
 // The boxes are in the client's coordinates: one request for all of them.
 bool FillX11Boxes(StdWindow* window, const Box* boxes, int count, LONG colour) {
-    const xcb_gcontext_t gc = FillContext(colour);
+    const xcb_gcontext_t gc = X11FillContext(colour);
     const X11Surface* surface = X11SurfaceOf(*window);
     if (gc == 0 || surface == nullptr || !X11DisplayUp()) return false;
     xcb_rectangle_t pieces[kMaxBoxes];

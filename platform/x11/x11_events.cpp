@@ -25,8 +25,8 @@ static void HandleExpose(const xcb_expose_event_t* event) {
                   event->x + event->width - window->border,
                   event->y + event->height - window->border};
     const Box clipped{std::max(box.x0, 0), std::max(box.y0, 0),
-                      std::min(box.x1, ClientWidth(*window)),
-                      std::min(box.y1, ClientHeight(*window))};
+                      std::min(box.x1, WindowClientWidth(*window)),
+                      std::min(box.y1, WindowClientHeight(*window))};
     AddToRegion(surface->exposed, clipped);
     if (event->count == 0) {
         const Region exposed = surface->exposed;
@@ -87,7 +87,7 @@ static void HandleKey(const xcb_key_press_event_t* event, bool press) {
     StdWindow* window = FindX11Window(event->event);
     if (window == nullptr || window->client == NULLHANDLE) return;
     MPARAM mp1 = 0, mp2 = 0;
-    KeyMessage(event, press, &mp1, &mp2);
+    X11KeyMessage(event, press, &mp1, &mp2);
     PostToQueue(window->client, WM_CHAR, mp1, mp2);
 }
 
@@ -129,7 +129,7 @@ static bool FocusParked() {
 }
 
 static void HandleFocusOut(const xcb_focus_out_event_t* event) {
-    ForgetHeldKeys();
+    ForgetX11HeldKeys();
     const StdWindow* window = FindX11Window(event->event);
     if (window == nullptr) return;
     X11Surface* surface = X11SurfaceOf(*window);
@@ -153,7 +153,7 @@ static void HandlePropertyNotify(const xcb_generic_event_t* event) {
     if (window == nullptr) {
         HandleScreenAreaEvent(event);
     } else if (notify->atom == x11.atoms.netWmState) {
-        WithdrawAttention(notify->window);
+        WithdrawX11Attention(notify->window);
     }
 }
 

@@ -103,7 +103,7 @@ bool HandleKeyboardEvent(const xcb_generic_event_t* event) {
     return true;
 }
 
-void KeyMessage(const xcb_key_press_event_t* event, bool press, MPARAM* mp1, MPARAM* mp2) {
+void X11KeyMessage(const xcb_key_press_event_t* event, bool press, MPARAM* mp1, MPARAM* mp2) {
     const xcb_keycode_t keycode = event->detail;
     if (keyboard.keymapDue) LoadKeymap();
     if (keyboard.state != nullptr) {
@@ -117,4 +117,4 @@ void KeyMessage(const xcb_key_press_event_t* event, bool press, MPARAM* mp1, MPA
     ComposeKeyMessage(keyboard.state, keycode, scan, press, &keyboard.held, mp1, mp2);
 }
 
-void ForgetHeldKeys() { keyboard.held.reset(); }
+void ForgetX11HeldKeys() { keyboard.held.reset(); }

@@ -15,7 +15,7 @@ void TearDownKeyboard();
 bool HandleKeyboardEvent(const xcb_generic_event_t* event);
 
 // The WM_CHAR parameters of a key press or release.
-void KeyMessage(const xcb_key_press_event_t* event, bool press, MPARAM* mp1, MPARAM* mp2);
+void X11KeyMessage(const xcb_key_press_event_t* event, bool press, MPARAM* mp1, MPARAM* mp2);
 
 // Forgets which keys are held, when the focus leaves (their releases go elsewhere).
-void ForgetHeldKeys();
+void ForgetX11HeldKeys();

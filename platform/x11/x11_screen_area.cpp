@@ -20,7 +20,7 @@ constexpr int kStrutPartialLength = 12;
 constexpr int kStrutLength = 4;
 
 static std::vector<uint32_t> RootProperty(xcb_atom_t property, uint32_t length) {
-    return PropertyValues32(AskProperty32(x11.screen->root, property, length));
+    return X11PropertyValues32(AskX11Property32(x11.screen->root, property, length));
 }
 
 // The root window's size now: the connection's setup keeps the size it had at connecting.
@@ -64,13 +64,14 @@ static std::vector<Strut> PanelStruts() {
         RootProperty(x11.atoms.netClientList, std::numeric_limits<uint16_t>::max());
     std::vector<xcb_get_property_cookie_t> partial, plain;
     for (const uint32_t client : clients) {
-        partial.push_back(AskProperty32(client, x11.atoms.netWmStrutPartial, kStrutPartialLength));
-        plain.push_back(AskProperty32(client, x11.atoms.netWmStrut, kStrutLength));
+        partial.push_back(
+            AskX11Property32(client, x11.atoms.netWmStrutPartial, kStrutPartialLength));
+        plain.push_back(AskX11Property32(client, x11.atoms.netWmStrut, kStrutLength));
     }
     std::vector<Strut> struts;
     for (size_t i = 0; i < clients.size(); ++i) {
-        std::vector<uint32_t> v = PropertyValues32(partial[i]);
-        const std::vector<uint32_t> old = PropertyValues32(plain[i]);
+        std::vector<uint32_t> v = X11PropertyValues32(partial[i]);
+        const std::vector<uint32_t> old = X11PropertyValues32(plain[i]);
         if (v.size() < kStrutPartialLength && old.size() >= kStrutLength) {
             // The older form covers each edge whole.
             constexpr uint32_t kAll = std::numeric_limits<uint32_t>::max() - 1;
@@ -160,6 +161,6 @@ bool HandleScreenAreaEvent(const xcb_generic_event_t* event) {
     const RootBox area = MeasureScreenArea();
     if (area == x11.area) return true;
     x11.area = area;
-    PostToEveryClient(WM_SYSVALUECHANGED, MPFROMLONG(area.width), MPFROMLONG(area.height));
+    PostToEveryWindowClient(WM_SYSVALUECHANGED, MPFROMLONG(area.width), MPFROMLONG(area.height));
     return true;
 }

@@ -101,7 +101,7 @@ bool PlaceX11Surface(StdWindow* window, HWND behind, LONG x, LONG y, LONG cx, LO
         mask |= XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y;
         values[count++] = static_cast<uint32_t>(surface->left);
         values[count++] = static_cast<uint32_t>(surface->top);
-        SetSizeHints(surface->xid, surface->left, surface->top, window->width, window->height);
+        SetX11SizeHints(surface->xid, surface->left, surface->top, window->width, window->height);
         surface->askedLeft = surface->left;
         surface->askedTop = surface->top;
         surface->checkPlace = true;

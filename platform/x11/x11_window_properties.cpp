@@ -72,9 +72,9 @@ static void SetOwner(xcb_window_t xid) {
 bool WindowManagerIsWeston() {
     const X11Atoms& atoms = x11.atoms;
     const std::vector<uint32_t> check =
-        PropertyValues32(AskProperty32(x11.screen->root, atoms.netSupportingWmCheck, 1));
+        X11PropertyValues32(AskX11Property32(x11.screen->root, atoms.netSupportingWmCheck, 1));
     if (check.size() != 1 ||
-        PropertyValues32(AskProperty32(check[0], atoms.netSupportingWmCheck, 1)) != check) {
+        X11PropertyValues32(AskX11Property32(check[0], atoms.netSupportingWmCheck, 1)) != check) {
         return false;
     }
     static constexpr std::string_view kWestonName = "Weston WM";
@@ -111,10 +111,10 @@ void SetWindowProperties(xcb_window_t xid, const char* className, const char* ti
     SetProperty(xid, atoms.netWmIcon, XCB_ATOM_CARDINAL, 32, icons.size(), icons.data());
 }
 
-void WithdrawAttention(xcb_window_t xid) {
+void WithdrawX11Attention(xcb_window_t xid) {
     const X11Atoms& atoms = x11.atoms;
     const std::vector<uint32_t> states =
-        PropertyValues32(AskProperty32(xid, atoms.netWmState, kMostStates));
+        X11PropertyValues32(AskX11Property32(xid, atoms.netWmState, kMostStates));
     if (std::ranges::find(states, atoms.netWmStateDemandsAttention) == states.end()) return;
     constexpr uint32_t kRemove = 0, kFromApplication = 1;
     xcb_client_message_event_t request{};
@@ -133,7 +133,7 @@ void WithdrawAttention(xcb_window_t xid) {
 // The user's place with north-west gravity, which no window manager moves a window without
 // decorations for; and the minimum size equal to the maximum, so that tiling window managers
 // float the window at its size rather than making it a tile.
-void SetSizeHints(xcb_window_t xid, int32_t left, int32_t top, int32_t width, int32_t height) {
+void SetX11SizeHints(xcb_window_t xid, int32_t left, int32_t top, int32_t width, int32_t height) {
     const uint32_t outerWidth = static_cast<uint32_t>(std::max(width, 1));
     const uint32_t outerHeight = static_cast<uint32_t>(std::max(height, 1));
     uint32_t hints[kSizeHintsLength] = {};

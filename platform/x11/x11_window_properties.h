@@ -18,7 +18,7 @@ void SetWindowProperties(xcb_window_t xid, const char* className, const char* ti
 // Asks the window manager to take back the "demands attention" state when it has given it to
 // the window: a window manager that cannot focus a new window may mark it so (kwin does), and
 // a meter that starts with the desktop has nothing to ask the user.
-void WithdrawAttention(xcb_window_t xid);
+void WithdrawX11Attention(xcb_window_t xid);
 
 // The window's place (its outer top-left corner in root coordinates) and its fixed size.
-void SetSizeHints(xcb_window_t xid, int32_t left, int32_t top, int32_t width, int32_t height);
+void SetX11SizeHints(xcb_window_t xid, int32_t left, int32_t top, int32_t width, int32_t height);

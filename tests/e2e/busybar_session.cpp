@@ -96,9 +96,9 @@ void BusybarTest::SetUp() {
     std::string name = tempDir + "/runtime-XXXXXX";
     ASSERT_NE(mkdtemp(name.data()), nullptr) << "cannot make a runtime directory";
     runtimeDir = name;
-    counterPath_ =
-        runtimeDir + "/" +
-        SegmentObjectName(SegmentObject::counter, DisplayKey(server.name.c_str()), true, getuid());
+    counterPath_ = runtimeDir + "/" +
+                   SegmentObjectName(SegmentObject::counter, DisplaySegmentKey(server.name.c_str()),
+                                     true, getuid());
 }
 
 Child* BusybarTest::SpawnBusybar(const std::vector<std::string>& arguments,

@@ -109,7 +109,8 @@ ChildEnd FaultTest::CloseBusybar(BusybarSession* session) {
 
 static std::string ObjectPath(const std::string& dir, const std::string& displayName,
                               SegmentObject object) {
-    return dir + "/" + SegmentObjectName(object, DisplayKey(displayName.c_str()), true, getuid());
+    return dir + "/" +
+           SegmentObjectName(object, DisplaySegmentKey(displayName.c_str()), true, getuid());
 }
 
 std::string FaultTest::CounterObjectPath() const {

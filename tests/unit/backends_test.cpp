@@ -19,12 +19,12 @@ std::string NamesOf(std::span<const HookSource* const> sources) {
 
 // X11: the server's raw events, exact and without permission, then the devices.
 TEST(Backends, X11SessionTriesXInput2ThenTheDevices) {
-    EXPECT_EQ(NamesOf(InputSources(false)), "XInput2 evdev");
+    EXPECT_EQ(NamesOf(BackendInputSources(false)), "XInput2 evdev");
 }
 
 // Wayland: the devices, then what the compositor reports, and X last.
 TEST(Backends, WaylandSessionTriesTheDevicesThenTheCompositorThenX) {
-    EXPECT_EQ(NamesOf(InputSources(true)),
+    EXPECT_EQ(NamesOf(BackendInputSources(true)),
               "evdev ext-idle-notify org_kde_kwin_idle org.gnome.Mutter.IdleMonitor XInput2");
 }
 

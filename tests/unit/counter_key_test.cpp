@@ -56,16 +56,16 @@ const DisplayCase kDisplays[] = {
     {"host-7", "host-7-raw"},
 };
 
-TEST(DisplayKey, KeepsHostAndNumberAndDropsTheScreen) {
+TEST(DisplaySegmentKey, KeepsHostAndNumberAndDropsTheScreen) {
     for (const DisplayCase& c : kDisplays) {
-        EXPECT_TRUE(Matches(DisplayKey(c.display), c.key))
-            << (c.display ? c.display : "(unset)") << " gave " << DisplayKey(c.display);
+        EXPECT_TRUE(Matches(DisplaySegmentKey(c.display), c.key))
+            << (c.display ? c.display : "(unset)") << " gave " << DisplaySegmentKey(c.display);
     }
 }
 
-TEST(DisplayKey, CutsLongNamesButKeepsTheNumber) {
+TEST(DisplaySegmentKey, CutsLongNamesButKeepsTheNumber) {
     std::string longHost(500, 'h');
-    std::string key = DisplayKey((longHost + ":7").c_str());
+    std::string key = DisplaySegmentKey((longHost + ":7").c_str());
     EXPECT_EQ(key.size(), kMaxDisplayKey);
     // Patterns appended to, not added to: GCC 14 takes a temporary's sum for an overflow here.
     std::string hosts(kMaxDisplayKey - 19, 'h');
@@ -73,7 +73,7 @@ TEST(DisplayKey, CutsLongNamesButKeepsTheNumber) {
     EXPECT_TRUE(Matches(key, hosts)) << key;
     std::string cut(kMaxDisplayKey - 21, '_');
     cut += "~*-raw";
-    EXPECT_TRUE(Matches(DisplayKey(std::string(500, '/').c_str()), cut));
+    EXPECT_TRUE(Matches(DisplaySegmentKey(std::string(500, '/').c_str()), cut));
 }
 
 struct SessionCase {
@@ -111,9 +111,9 @@ const SessionCase kSessions[] = {
     {"x-raw", nullptr, nullptr, "x-raw-wayland"},
 };
 
-TEST(SessionKey, TakesTheWaylandSocketElseTheDisplay) {
+TEST(SessionSegmentKey, TakesTheWaylandSocketElseTheDisplay) {
     for (const SessionCase& c : kSessions) {
-        EXPECT_TRUE(Matches(SessionKey(c.waylandDisplay, c.display, c.runtimeDir), c.key))
+        EXPECT_TRUE(Matches(SessionSegmentKey(c.waylandDisplay, c.display, c.runtimeDir), c.key))
             << (c.waylandDisplay ? c.waylandDisplay : "(unset)") << " "
             << (c.display ? c.display : "(unset)") << " "
             << (c.runtimeDir ? c.runtimeDir : "(unset)");
@@ -121,10 +121,10 @@ TEST(SessionKey, TakesTheWaylandSocketElseTheDisplay) {
 }
 
 // The end of a long path tells one socket from another, so that end is kept.
-TEST(WaylandKey, CutsLongNamesAtTheirStart) {
+TEST(WaylandSegmentKey, CutsLongNamesAtTheirStart) {
     const std::string dir = "/home/user/" + std::string(200, 'd');
-    const std::string first = WaylandKey((dir + "/wayland-1").c_str(), "/run/user/1000");
-    const std::string second = WaylandKey((dir + "/wayland-2").c_str(), "/run/user/1000");
+    const std::string first = WaylandSegmentKey((dir + "/wayland-1").c_str(), "/run/user/1000");
+    const std::string second = WaylandSegmentKey((dir + "/wayland-2").c_str(), "/run/user/1000");
     std::string kept(kMaxDisplayKey - 35, 'd');  // appended to, as above
     kept += "_wayland-1~*-wayland";
     EXPECT_TRUE(Matches(first, kept)) << first;
@@ -133,16 +133,17 @@ TEST(WaylandKey, CutsLongNamesAtTheirStart) {
 
 // No value of DISPLAY, however odd, gives the key of a Wayland session: a
 // display's key ends in a digit, in "nodisplay" or in "-raw".
-TEST(WaylandKey, NeverMeetsADisplayKey) {
+TEST(WaylandSegmentKey, NeverMeetsADisplayKey) {
     const char* const names[] = {"wayland-0", ":0",        "0",
                                  "host:1",    "nodisplay", "x-raw",
                                  "-wayland",  "a-wayland", "wayland-1-wayland"};
     for (const char* waylandName : names) {
-        const std::string waylandKey = WaylandKey(waylandName, nullptr);
+        const std::string waylandKey = WaylandSegmentKey(waylandName, nullptr);
         for (const char* displayName : names) {
-            EXPECT_NE(DisplayKey(displayName), waylandKey) << displayName << " " << waylandName;
+            EXPECT_NE(DisplaySegmentKey(displayName), waylandKey)
+                << displayName << " " << waylandName;
         }
-        EXPECT_NE(DisplayKey(waylandKey.c_str()), waylandKey) << waylandName;
+        EXPECT_NE(DisplaySegmentKey(waylandKey.c_str()), waylandKey) << waylandName;
         for (const DisplayCase& c : kDisplays) EXPECT_NE(c.key, waylandKey) << waylandName;
     }
 }
@@ -162,7 +163,7 @@ const std::string kLongTail = "/" + std::string(200, 't') + "/wayland-0";
 
 // Regression: a Wayland socket's key was its last 56 characters with every character outside
 // [A-Za-z0-9._-] made '_', so these sessions shared a counter.
-TEST(WaylandKey, IsTheSameOnlyForTheSameSocket) {
+TEST(WaylandSegmentKey, IsTheSameOnlyForTheSameSocket) {
     const NamePair pairs[] = {
         {"/tmp/a_b/wayland-0", "/tmp/a/b/wayland-0", false},
         {"/tmp/x" + kLongTail, "/tmp/y" + kLongTail, false},
@@ -172,14 +173,14 @@ TEST(WaylandKey, IsTheSameOnlyForTheSameSocket) {
         {"/tmp/x" + kLongTail, "/tmp/x" + kLongTail, true},
     };
     for (const NamePair& pair : pairs) {
-        EXPECT_EQ(WaylandKey(pair.first.c_str(), "/run/user/1000") ==
-                      WaylandKey(pair.second.c_str(), "/run/user/1000"),
+        EXPECT_EQ(WaylandSegmentKey(pair.first.c_str(), "/run/user/1000") ==
+                      WaylandSegmentKey(pair.second.c_str(), "/run/user/1000"),
                   pair.oneSession)
             << testing::PrintToString(pair);
     }
 }
 
-TEST(DisplayKey, IsTheSameOnlyForTheSameDisplay) {
+TEST(DisplaySegmentKey, IsTheSameOnlyForTheSameDisplay) {
     const std::string longHost(500, 'h');
     const NamePair pairs[] = {
         {"a b:0", "a_b:0", false},
@@ -192,7 +193,7 @@ TEST(DisplayKey, IsTheSameOnlyForTheSameDisplay) {
         {"host:01", "host:1.0", true},
     };
     for (const NamePair& pair : pairs) {
-        EXPECT_EQ(DisplayKey(pair.first.c_str()) == DisplayKey(pair.second.c_str()),
+        EXPECT_EQ(DisplaySegmentKey(pair.first.c_str()) == DisplaySegmentKey(pair.second.c_str()),
                   pair.oneSession)
             << testing::PrintToString(pair);
     }

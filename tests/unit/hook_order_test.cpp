@@ -112,8 +112,9 @@ const Case kCases[] = {
 
 class HookOrder : public testing::TestWithParam<Case> {
 protected:
-    // Runs an OpenBestSource or a ProbeBestSource on the case's sources; what it wrote there.
-    std::string Run(decltype(&OpenBestSource) choose, const HookSource** chosen) {
+    // Runs an OpenBestHookSource or a ProbeBestHookSource on the case's sources; what it wrote
+    // there.
+    std::string Run(decltype(&OpenBestHookSource) choose, const HookSource** chosen) {
         const Case& c = GetParam();
         opens = c.opens;
         tried.clear();
@@ -136,7 +137,7 @@ protected:
 TEST_P(HookOrder, OpensTheBestSourceAndSaysWhichOnWayland) {
     const Case& c = GetParam();
     const HookSource* chosen = nullptr;
-    const std::string written = Run(OpenBestSource, &chosen);
+    const std::string written = Run(OpenBestHookSource, &chosen);
 
     EXPECT_EQ(tried, c.tried);
     EXPECT_EQ(chosen, c.chosen < 0 ? nullptr : &kFakes[c.chosen]);
@@ -148,7 +149,7 @@ TEST_P(HookOrder, OpensTheBestSourceAndSaysWhichOnWayland) {
 TEST_P(HookOrder, ProbeSaysTheSameAndClosesWhatItOpened) {
     const Case& c = GetParam();
     const HookSource* chosen = nullptr;
-    const std::string written = Run(ProbeBestSource, &chosen);
+    const std::string written = Run(ProbeBestHookSource, &chosen);
 
     EXPECT_EQ(tried, c.tried);
     EXPECT_EQ(chosen, c.chosen < 0 ? nullptr : &kFakes[c.chosen]);

@@ -134,11 +134,11 @@ MRESULT ClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 
 }  // namespace
 
-std::span<const WindowSystem* const> WindowSystems() { return kSystems; }
+std::span<const WindowSystem* const> BackendWindowSystems() { return kSystems; }
 
-std::span<const HookSource* const> InputSources(bool) { return {}; }
+std::span<const HookSource* const> BackendInputSources(bool) { return {}; }
 
-bool IsWaylandSession() { return false; }
+bool BackendSessionIsWayland() { return false; }
 
 class StdWindowTest : public ::testing::Test {
 protected:

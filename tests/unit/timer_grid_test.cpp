@@ -138,9 +138,9 @@ void FireOnceThenStop() {
 // a window's WinStopTimer leaves it; stopped, it leaves no deadline to wake up for.
 TEST(TimerGridAction, RunsAfterItsDelayThenEachPeriod) {
     fired = 0;
-    const int64_t before = MonotonicNs();
+    const int64_t before = MonotonicClockNs();
     StartActionTimer(CountFiring, 600 * kNsPerMs, 40 * kNsPerMs);
-    const int64_t after = MonotonicNs();
+    const int64_t after = MonotonicClockNs();
     int64_t first = 0;
     ASSERT_TRUE(NextTimerDeadline(&first));
     EXPECT_GE(first, before + 600 * kNsPerMs);

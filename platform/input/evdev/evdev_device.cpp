@@ -25,7 +25,7 @@ static void SetBit(BitArray<kBits>* bits, unsigned bit) {
     bits->words[bit / kWordBits] |= BitWord{1} << (bit % kWordBits);
 }
 
-bool IsCountedKeyCode(uint16_t code) {
+bool IsCountedEvdevKeyCode(uint16_t code) {
     if (code == BTN_LEFT || code == BTN_RIGHT || code == BTN_MIDDLE) return true;
     // Buttons take BTN_MISC up to KEY_OK, the gamepad's direction pad and the
     // extra joystick buttons; keys take the rest.
@@ -35,11 +35,11 @@ bool IsCountedKeyCode(uint16_t code) {
     return code != KEY_RESERVED && code <= KEY_MAX && !button;
 }
 
-bool HasCountedKeys(int fd) {
+bool HasCountedEvdevKeys(int fd) {
     BitArray<KEY_CNT> keys;
     if (ioctl(fd, EVIOCGBIT(EV_KEY, sizeof keys.words), keys.words) < 0) return false;
     for (unsigned code = 0; code < KEY_CNT; ++code) {
-        if (TestBit(keys, code) && IsCountedKeyCode(static_cast<uint16_t>(code))) return true;
+        if (TestBit(keys, code) && IsCountedEvdevKeyCode(static_cast<uint16_t>(code))) return true;
     }
     return false;
 }
@@ -52,10 +52,10 @@ static void SetMask(int fd, unsigned type, const BitWord* words, size_t bytes) {
     ioctl(fd, EVIOCSMASK, &mask);
 }
 
-void MaskToCountedKeys(int fd) {
+void MaskToCountedEvdevKeys(int fd) {
     BitArray<KEY_CNT> keys;
     for (unsigned code = 0; code < KEY_CNT; ++code) {
-        if (IsCountedKeyCode(static_cast<uint16_t>(code))) SetBit(&keys, code);
+        if (IsCountedEvdevKeyCode(static_cast<uint16_t>(code))) SetBit(&keys, code);
     }
     SetMask(fd, EV_KEY, keys.words, sizeof keys.words);
     // Type 0 holds the mask of event types; EV_SYN is never filtered.

@@ -37,7 +37,7 @@ bool HookMessageOf(const input_event& event, QMSG* qmsg) {
         qmsg->mp1 = MPFROMSH2CH(0, 1, 0);
         return true;
     }
-    if (event.type != EV_KEY || !IsCountedKeyCode(event.code)) return false;
+    if (event.type != EV_KEY || !IsCountedEvdevKeyCode(event.code)) return false;
     if (event.value != kPressed && event.value != kReleased) return false;
     const bool down = event.value == kPressed;
     qmsg->msg = ButtonMessage(event.code, down);

@@ -93,7 +93,7 @@ static int WatchFired(sd_bus_message* message, void*, sd_bus_error*) {
     uint32_t watch = 0;
     if (gnome.calls.read(message, "u", &watch) <= 0) return 0;
     if (watch == gnome.idleWatch) {
-        if (CountIdled(&gnome.activity, MonotonicNs())) DeliverHookMessage(kActivityMessage);
+        if (CountIdled(&gnome.activity, MonotonicClockNs())) DeliverHookMessage(kActivityMessage);
         WatchForActivity();
     } else {
         gnome.activeWatchAsked = false;
@@ -123,7 +123,7 @@ static bool OpenGnomeIdle() {
     // A user already idle gets no idle notification until the next input.
     const bool active = idleMs < kIdleTimeoutMs;
     if (!active) WatchForActivity();
-    gnome.activity = StartActivity(int64_t{kIdleTimeoutMs} * 1'000'000, MonotonicNs(), active);
+    gnome.activity = StartActivity(int64_t{kIdleTimeoutMs} * 1'000'000, MonotonicClockNs(), active);
     return true;
 }
 
@@ -132,7 +132,7 @@ static int GnomeIdleFd() { return gnome.calls.getFd(gnome.bus); }
 static bool ReadGnomeIdle(bool force, bool* any) {
     int processed = 0;
     while ((processed = gnome.calls.process(gnome.bus, nullptr)) > 0) *any = true;
-    if (force && CountPeriodEnd(&gnome.activity, MonotonicNs())) {
+    if (force && CountPeriodEnd(&gnome.activity, MonotonicClockNs())) {
         DeliverHookMessage(kActivityMessage);
     }
     return processed >= 0;

@@ -99,18 +99,18 @@ void IdleResumed() {
 }
 
 void IdleIdled() {
-    if (CountIdled(&idle.activity, MonotonicNs())) DeliverHookMessage(kActivityMessage);
+    if (CountIdled(&idle.activity, MonotonicClockNs())) DeliverHookMessage(kActivityMessage);
 }
 
 void StartIdleActivity() {
-    idle.activity = StartActivity(int64_t{kIdleTimeoutMs} * 1'000'000, MonotonicNs(), true);
+    idle.activity = StartActivity(int64_t{kIdleTimeoutMs} * 1'000'000, MonotonicClockNs(), true);
 }
 
 bool ReadIdleActivity(bool force, bool* any) {
     int events = 0;
     const bool alive = DispatchIdleEvents(&events);
     if (events > 0) *any = true;
-    if (force && CountPeriodEnd(&idle.activity, MonotonicNs())) {
+    if (force && CountPeriodEnd(&idle.activity, MonotonicClockNs())) {
         DeliverHookMessage(kActivityMessage);
     }
     return alive;

@@ -81,7 +81,7 @@ protected:
     // The counter object of a session, where the library names it.
     static std::string CounterPath(const CompositorSession& where) {
         const std::string key =
-            WaylandKey(where.waylandDisplay.c_str(), where.user.runtimeDir.c_str());
+            WaylandSegmentKey(where.waylandDisplay.c_str(), where.user.runtimeDir.c_str());
         return where.user.runtimeDir + "/" +
                SegmentObjectName(SegmentObject::counter, key, true, where.user.uid);
     }

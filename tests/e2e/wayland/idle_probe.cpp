@@ -43,10 +43,10 @@ int main(int argc, char** argv) {
     std::puts("open");
     std::fflush(stdout);
     const int64_t periodNs = int64_t{periodMs} * 1'000'000;
-    int64_t periodEnd = MonotonicNs() + periodNs;
+    int64_t periodEnd = MonotonicClockNs() + periodNs;
     for (long period = 1;; ++period) {
         bool any = false;
-        for (int64_t now = MonotonicNs(); now < periodEnd; now = MonotonicNs()) {
+        for (int64_t now = MonotonicClockNs(); now < periodEnd; now = MonotonicClockNs()) {
             pollfd ready = {source->pollFd(), POLLIN, 0};
             const int waitMs = static_cast<int>((periodEnd - now + 999'999) / 1'000'000);
             if (poll(&ready, 1, waitMs) > 0 && !source->read(false, &any)) return 2;
