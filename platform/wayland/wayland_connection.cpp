@@ -76,6 +76,15 @@ void WaylandConnectionClose() {
     wayland = WaylandDisplay{};
 }
 
+static constexpr const char* kWentAway = "the Wayland compositor at WAYLAND_DISPLAY went away";
+
+// Says why the connection cannot serve and closes it.
+static bool Refuse(const char** why, const char* reason) {
+    *why = reason;
+    WaylandConnectionClose();
+    return false;
+}
+
 // libwayland's own messages would be diagnostic lines of the program's.
 static void IgnoreLog(const char*, va_list) {}
 
@@ -97,36 +106,26 @@ bool WaylandConnectionOpen(const char** why) {
     wayland.registry = wl_display_get_registry(wayland.display);
     wl_registry_add_listener(wayland.registry, &kRegistryListener, nullptr);
     if (wl_display_roundtrip(wayland.display) < 0) {
-        *why = "the Wayland compositor at WAYLAND_DISPLAY went away";
-        WaylandConnectionClose();
-        return false;
+        return Refuse(why, kWentAway);
     }
     if (wayland.layerShell == nullptr) {
-        *why = "the Wayland compositor offers no layer shell (zwlr_layer_shell_v1)";
-        WaylandConnectionClose();
-        return false;
+        return Refuse(why, "the Wayland compositor offers no layer shell (zwlr_layer_shell_v1)");
     }
     if (wayland.compositor == nullptr || wayland.shm == nullptr) {
-        *why = "the Wayland compositor offers no output to show a layer surface on";
-        WaylandConnectionClose();
-        return false;
+        return Refuse(why, "the Wayland compositor offers no output to show a layer surface on");
     }
     // A compositor with no output yet (a laptop's lid closed, a remote session
     // before its output) is still the session's: wait for the first output, as
     // a running meter does when its outputs go.
     while (WaylandOutputsCurrent() == nullptr) {
         if (wl_display_dispatch(wayland.display) < 0) {
-            *why = "the Wayland compositor at WAYLAND_DISPLAY went away";
-            WaylandConnectionClose();
-            return false;
+            return Refuse(why, kWentAway);
         }
     }
     WaylandOutputsFollowLogicalSizes(wayland.outputManager);
     // The output's mode, scale and logical size come in answer to binding it.
     if (wl_display_roundtrip(wayland.display) < 0) {
-        *why = "the Wayland compositor at WAYLAND_DISPLAY went away";
-        WaylandConnectionClose();
-        return false;
+        return Refuse(why, kWentAway);
     }
     return true;
 }

@@ -39,8 +39,7 @@ static const zwlr_layer_surface_v1_listener kLayerListener = {Configure, Closed}
 // The scale the compositor prefers for the surface; the canvas follows after
 // dispatching.
 static void PreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale) {
-    static_cast<LayerSurface*>(data)->preferredScale =
-        static_cast<int32_t>(std::min<uint32_t>(scale, INT32_MAX));
+    static_cast<LayerSurface*>(data)->preferredScale = SaturateToLong(scale);
 }
 
 static const wp_fractional_scale_v1_listener kFractionalScaleListener = {PreferredScale};

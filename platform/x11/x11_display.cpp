@@ -72,7 +72,7 @@ static void InternAtoms(xcb_connection_t* conn, X11Atoms& atoms) {
         {"_NET_WM_STRUT_PARTIAL", &atoms.netWmStrutPartial},
         {"_NET_SUPPORTING_WM_CHECK", &atoms.netSupportingWmCheck},
     };
-    constexpr size_t kAtomCount = sizeof wanted / sizeof wanted[0];
+    constexpr size_t kAtomCount = std::size(wanted);
     xcb_intern_atom_cookie_t cookies[kAtomCount];
     for (size_t i = 0; i < kAtomCount; ++i) {
         cookies[i] = xcb_intern_atom(conn, 0, static_cast<uint16_t>(std::strlen(wanted[i].name)),
