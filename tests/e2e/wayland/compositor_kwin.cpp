@@ -48,17 +48,22 @@ bool FakeInputType(const CompositorSession& session, std::string_view text) {
     return KwinFakeInput(session, {"type", std::string(text)});
 }
 
-bool FakeInputArrow(const CompositorSession& session, bool up) {
-    return KwinFakeInput(session, {"key", up ? "up" : "down"});
-}
-
 bool FakeInputMovePointer(const CompositorSession& session, int x, int y) {
     return KwinFakeInput(session, {"move", std::to_string(x), std::to_string(y)});
 }
 
 bool FakeInputClick(const CompositorSession& session) { return KwinFakeInput(session, {"click"}); }
 
-bool KwinWindows(const CompositorSession& session, std::vector<KwinWindow>* windows) {
+// A window as kwin's scripting interface reports it: its class (a layer surface's is its
+// program's name), its frame on the output and whether it is the active window.
+struct KwinWindow {
+    std::string resourceClass;
+    OutputRect rect;
+    bool active = false;
+};
+
+// Every window kwin has, listed by a script it runs (which prints into its log).
+static bool KwinWindows(const CompositorSession& session, std::vector<KwinWindow>* windows) {
     // Each listing is a script of its own name, and marks the lines it prints with that name.
     static int listings = 0;
     const std::string name = "busybar-test-" + std::to_string(++listings);
@@ -131,7 +136,7 @@ static bool KwinType(DrivenCompositor* run, std::string_view text) {
     return FakeInputType(*run->session, text);
 }
 
-static bool KwinTapUp(DrivenCompositor* run) { return FakeInputArrow(*run->session, true); }
+static bool KwinTapUp(DrivenCompositor* run) { return KwinFakeInput(*run->session, {"key", "up"}); }
 
 static bool KwinMovePointer(DrivenCompositor* run, int x, int y) {
     return FakeInputMovePointer(*run->session, x, y);

@@ -22,7 +22,8 @@ static std::string EntryIn(const std::string& dir, std::string_view prefix, bool
     return name;
 }
 
-bool StartLabwc(CompositorSession* session, const std::string& dir, int width, int height) {
+// Starts labwc headless, waits for its Wayland socket and makes its output `width`x`height`.
+static bool StartLabwc(CompositorSession* session, const std::string& dir, int width, int height) {
     session->logPath = dir + "/labwc.log";
     SpawnOptions spawn =
         AsUser(session->user, {"labwc"},

@@ -91,7 +91,8 @@ bool StartMutter(CompositorSession* session, const std::string& dir, int width, 
     return StartMutterProgram(session, dir, "mutter", width, height, xwayland, [] { return true; });
 }
 
-bool GnomeShellOverviewOpen(const CompositorSession& session, bool* open) {
+// Whether gnome-shell shows its overview, as it says on the session bus.
+static bool GnomeShellOverviewOpen(const CompositorSession& session, bool* open) {
     std::string reply;
     if (!SessionBusSend(
             session,
@@ -104,7 +105,12 @@ bool GnomeShellOverviewOpen(const CompositorSession& session, bool* open) {
     return true;
 }
 
-bool StartGnomeShell(CompositorSession* session, const std::string& dir, int width, int height) {
+// Starts gnome-shell headless as StartMutter starts mutter with its Xwayland, with a stand-in
+// system bus as well (without one it dies at start), and waits until it has opened the overview
+// at the end of its start-up (Escape closes it; until then keys go to its search). Its top bar
+// reserves the output's top 32 rows, and its top left corner opens the overview again.
+static bool StartGnomeShell(CompositorSession* session, const std::string& dir, int width,
+                            int height) {
     // A session bus's configuration serves as the stand-in system bus.
     const std::string systemSocket = session->user.runtimeDir + "/system_bus";
     SpawnOptions bus = AsUser(session->user, {"dbus-daemon", "--session", "--nofork",

@@ -6,7 +6,6 @@
 // Everything started here is ended by its pid.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,9 +39,6 @@ struct CompositorSession {
 // user (session->user copied from the first) takes the next socket name, wayland-2.
 bool StartSway(CompositorSession* session, const std::string& dir, const SwayOptions& options);
 
-// Starts labwc headless, waits for its Wayland socket and makes its output `width`x`height`.
-bool StartLabwc(CompositorSession* session, const std::string& dir, int width, int height);
-
 // Starts a sway nested in `outer` (its wayland backend, as the same user): each of its outputs
 // is a window of the outer sway, and closing that window removes the output. Its first output
 // is WL-1; `swaymsg create_output` adds WL-2, WL-3 and so on. Waits until it answers.
@@ -56,24 +52,6 @@ bool StartNestedSway(CompositorSession* session, const CompositorSession& outer,
 // file that mutter writes; without, it runs no X at all.
 bool StartMutter(CompositorSession* session, const std::string& dir, int width, int height,
                  bool xwayland = false);
-
-// Starts gnome-shell headless as StartMutter starts mutter with its Xwayland, with a stand-in
-// system bus as well (without one it dies at start), and waits until it has opened the overview
-// at the end of its start-up (Escape closes it; until then keys go to its search). Its top bar
-// reserves the output's top 32 rows, and its top left corner opens the overview again.
-bool StartGnomeShell(CompositorSession* session, const std::string& dir, int width, int height);
-
-// Whether gnome-shell shows its overview, as it says on the session bus.
-bool GnomeShellOverviewOpen(const CompositorSession& session, bool* open);
-
-// Starts weston on its X11 backend, shown in a window of the X server `outerDisplay` and taking
-// its input from there (its headless backend has no seat), with its Xwayland; waits until it
-// says which display that Xwayland listens on, and gives its clients that DISPLAY. weston starts
-// the Xwayland itself when the first X client connects. Its desktop has no panel and is all
-// kWestonBackground (its shell draws it a little later).
-constexpr uint32_t kWestonBackground = 0x204060;
-bool StartWeston(CompositorSession* session, const std::string& dir,
-                 const std::string& outerDisplay, int width, int height);
 
 // The display weston's Xwayland listens on, from the line weston logs as it sets it up.
 bool XwaylandDisplayFromLog(const std::string& log, std::string* name);
@@ -146,23 +124,11 @@ bool CloseRemoteDesktop(RemoteDesktop* remote);
 // org_kde_kwin_fake_input (kwin_fake_input): kwin has no virtual-keyboard protocol for wtype.
 bool FakeInputKeys(const CompositorSession& session, int count);
 bool FakeInputMotion(const CompositorSession& session, int count);
-// Types small letters, spaces and newlines (Return); taps Up or Down; puts the pointer at a place
-// on the output; clicks the left button where it is; all through org_kde_kwin_fake_input.
+// Types small letters, spaces and newlines (Return); puts the pointer at a place on the output;
+// clicks the left button where it is; all through org_kde_kwin_fake_input.
 bool FakeInputType(const CompositorSession& session, std::string_view text);
-bool FakeInputArrow(const CompositorSession& session, bool up);
 bool FakeInputMovePointer(const CompositorSession& session, int x, int y);
 bool FakeInputClick(const CompositorSession& session);
 
 // A part of the output as shown, read with grim through the screencopy protocol.
 bool Screenshot(const CompositorSession& session, const OutputRect& rect, Image* image);
-
-// A window as kwin's scripting interface reports it: its class (a layer surface's is its
-// program's name), its frame on the output and whether it is the active window.
-struct KwinWindow {
-    std::string resourceClass;
-    OutputRect rect;
-    bool active = false;
-};
-
-// Every window kwin has, listed by a script it runs (which prints into its log).
-bool KwinWindows(const CompositorSession& session, std::vector<KwinWindow>* windows);

@@ -70,6 +70,23 @@ static bool WriteInvisibleCursorTheme(const std::string& dir) {
     return true;
 }
 
+// The IPC socket of the sway the session runs, which carries its pid.
+static std::string SwayIpcSocket(const CompositorSession& session) {
+    return session.user.runtimeDir + "/sway-ipc." + std::to_string(session.user.uid) + "." +
+           std::to_string(session.process.pid) + ".sock";
+}
+
+// Waits until sway listens on its sockets (and its Xwayland's, with `xwayland`) and answers.
+static bool WaitForSway(CompositorSession* session, const std::string& ipc, bool xwayland) {
+    auto ready = [&] {
+        return IsSocket(session->user.runtimeDir + "/" + session->waylandDisplay) &&
+               IsSocket(ipc) && (!xwayland || IsSocket("/tmp/.X11-unix/X0")) &&
+               SwayMsg(*session, {"-t", "get_version"});
+    };
+    return WaitUntil(
+        ready, [&] { return Running(&session->process); }, kStartTimeout);
+}
+
 static bool WriteSwayConfig(const std::string& path, const SwayOptions& options) {
     std::ofstream config(path);
     config << "output HEADLESS-1 resolution " << options.width << "x" << options.height
@@ -95,20 +112,12 @@ bool StartSway(CompositorSession* session, const std::string& dir, const SwayOpt
     spawn.outputFile = session->logPath;
     if (!SpawnChild(&session->process, spawn)) return false;
     // sway takes the first free name (wayland-1 in a runtime directory of its own, wayland-2
-    // beside a sway that runs there); the IPC socket carries its pid.
-    const std::string ipc = session->user.runtimeDir + "/sway-ipc." +
-                            std::to_string(session->user.uid) + "." +
-                            std::to_string(session->process.pid) + ".sock";
+    // beside a sway that runs there).
+    const std::string ipc = SwayIpcSocket(*session);
     session->env = {"WAYLAND_DISPLAY=" + session->waylandDisplay, "SWAYSOCK=" + ipc,
                     "XCURSOR_PATH=" + dir + "/icons", std::string("XCURSOR_THEME=") + kCursorTheme};
     if (options.xwayland) session->env.push_back("DISPLAY=:0");
-    auto ready = [&] {
-        return IsSocket(session->user.runtimeDir + "/" + session->waylandDisplay) &&
-               IsSocket(ipc) && (!options.xwayland || IsSocket("/tmp/.X11-unix/X0")) &&
-               SwayMsg(*session, {"-t", "get_version"});
-    };
-    return WaitUntil(
-        ready, [&] { return Running(&session->process); }, kStartTimeout);
+    return WaitForSway(session, ipc, options.xwayland);
 }
 
 bool StartNestedSway(CompositorSession* session, const CompositorSession& outer,
@@ -123,16 +132,9 @@ bool StartNestedSway(CompositorSession* session, const CompositorSession& outer,
     spawn.outputFile = session->logPath;
     if (!SpawnChild(&session->process, spawn)) return false;
     session->waylandDisplay = NextWaylandDisplay(session->user.runtimeDir);
-    const std::string ipc = session->user.runtimeDir + "/sway-ipc." +
-                            std::to_string(session->user.uid) + "." +
-                            std::to_string(session->process.pid) + ".sock";
+    const std::string ipc = SwayIpcSocket(*session);
     session->env = {"WAYLAND_DISPLAY=" + session->waylandDisplay, "SWAYSOCK=" + ipc};
-    auto ready = [&] {
-        return IsSocket(session->user.runtimeDir + "/" + session->waylandDisplay) &&
-               IsSocket(ipc) && SwayMsg(*session, {"-t", "get_version"});
-    };
-    return WaitUntil(
-        ready, [&] { return Running(&session->process); }, kStartTimeout);
+    return WaitForSway(session, ipc, false);
 }
 
 bool SwayMsg(const CompositorSession& session, const std::vector<std::string>& args,

@@ -12,6 +12,9 @@
 
 constexpr Millis kShownTimeout{20'000};
 
+// The colour of weston's desktop, which has no panel (its shell draws it a little after start).
+constexpr uint32_t kWestonBackground = 0x204060;
+
 bool XwaylandDisplayFromLog(const std::string& log, std::string* name) {
     static constexpr std::string_view kListening = "xserver listening on display ";
     const size_t at = log.find(kListening);
@@ -30,8 +33,12 @@ static std::string HexColour(uint32_t rgb) {
     return digits;
 }
 
-bool StartWeston(CompositorSession* session, const std::string& dir,
-                 const std::string& outerDisplay, int width, int height) {
+// Starts weston on its X11 backend, shown in a window of the X server `outerDisplay` and taking
+// its input from there (its headless backend has no seat), with its Xwayland; waits until it
+// says which display that Xwayland listens on, and gives its clients that DISPLAY. weston starts
+// the Xwayland itself when the first X client connects.
+static bool StartWeston(CompositorSession* session, const std::string& dir,
+                        const std::string& outerDisplay, int width, int height) {
     session->logPath = dir + "/weston.log";
     session->waylandDisplay = "wayland-weston";
     session->env = {"WAYLAND_DISPLAY=" + session->waylandDisplay};
